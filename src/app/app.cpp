@@ -1,0 +1,261 @@
+#include "app/app.h"
+
+#include "app/display.h"
+#include "app/main_window.h"
+#include "app/next_alarm.h"
+#include "app/resources.h"
+#include "app/ui_post.h"
+#include "desktop/single_instance.h"
+#include "desktop/startup.h"
+#include "desktop/tray.h"
+#include "desktop/update.h"
+#include "look/palette.h"
+#include "model/rules.h"
+#include "pages/shell.h"
+#include "pages/text_format.h"
+#include "platform/platform.h"
+#include "ringing/alarm_popup.h"
+#include "ringing/ringer.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QMessageBox>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <iostream>
+
+namespace tw {
+
+namespace fs = std::filesystem;
+
+Dialogs Dialogs::standard() {
+    return {
+        [](QWidget* p, const QString& t, const QString& m) { QMessageBox::warning(p, t, m); },
+        [](QWidget* p, const QString& t, const QString& m) { QMessageBox::critical(p, t, m); },
+        [](QWidget* p, const QString& t, const QString& m) {
+            return QMessageBox::question(p, t, m, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        },
+    };
+}
+
+App::App(QWidget* root_window, Store& store, const Clock& clock, Dialogs dialogs)
+    : root(root_window), store_(store), clock_(clock), dialogs_(std::move(dialogs)) {
+    set_ui_receiver(this);
+    auto today = std::chrono::floor<std::chrono::days>(current());
+    std::chrono::year_month_day ymd{today};
+    cal_month = LocalDateTime{std::chrono::local_days{ymd.year() / ymd.month() / 1}};
+    cal_day = LocalDateTime{today};
+
+    root->setWindowTitle(QString("%1  -  %2").arg(APP_NAME, BRAND));
+    root->setStyleSheet(QString("background:%1;").arg(BG));
+    root->resize(S(1160), S(810));
+    root->setMinimumSize(S(1040), S(710));
+    if (auto* mw = qobject_cast<MainWindow*>(root))
+        mw->close_requested = [this] { on_close(); };
+
+    store_.on_save_failed = [this](const std::string& text) { report_save_failure(text); };
+    for (const auto& a : store_.alarms())
+        if (rang_unanswered(a))
+            unanswered_.insert(text_or(a, "id"));
+
+    cleanup_old_update();
+    tray = std::make_unique<Tray>(*this);
+    _first_run_startup();
+    QIcon icon(QString::fromStdString(resource_path("tockwell.ico").string()));
+    if (!icon.isNull())
+        root->setWindowIcon(icon);
+
+    shell_ = new Shell(*this, root);
+    auto* lay = new QVBoxLayout(root);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(shell_);
+    show("alarms");
+    if (!store_.load_problem().empty()) {
+        set_status(QString::fromStdString(store_.load_problem()));
+        QTimer::singleShot(0, this, [this] {
+            dialogs_.warning(root, "Data file", QString::fromStdString(store_.load_problem()));
+        });
+    }
+
+    _clock();
+    _scheduler();
+
+    gcal_timer_ = new QTimer(this);
+    gcal_timer_->setSingleShot(true);
+    connect(gcal_timer_, &QTimer::timeout, this, &App::_gcal_loop);
+    gcal_timer_->start(4000);
+}
+
+App::~App() {
+    set_ui_receiver(nullptr);
+}
+
+void App::report_save_failure(const std::string& text) {
+    if (shell_)
+        shell_->set_status_text(
+            QString::fromStdString(format_time(current(), "%I:%M %p") + "  \u2022  Not saved: " + text),
+            true);
+    if (!told_save_failure_) {
+        told_save_failure_ = true;
+        QTimer::singleShot(0, this, [this, text] {
+            dialogs_.error(
+                root, "Could not save",
+                QString::fromStdString("Your changes could not be saved:\n\n" + text +
+                                       "\n\nTockwell keeps running; the previous data file is unchanged."));
+        });
+    }
+}
+
+void App::set_status(const QString& message) {
+    status_var = QString::fromStdString(format_time(current(), "%I:%M %p")) + "  \u2022  " + message;
+    if (shell_)
+        shell_->set_status_text(status_var, false);
+}
+
+void App::show(const std::string& key) {
+    page = key;
+    if (shell_)
+        shell_->build_page(key);
+}
+
+void App::refresh() {
+    show(page);
+}
+
+void App::open_form(const Json*) {
+    show("form");
+}
+
+void App::show_window() {
+    root->show();
+    root->setWindowState((root->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    root->raise();
+    root->activateWindow();
+}
+
+void App::really_quit() {
+    quitting_ = true;
+    RINGER.stop();
+    if (tray)
+        tray->stop();
+    for (auto& p : popups_)
+        if (p)
+            p->close();
+    for (auto& p : pinned)
+        if (p)
+            p->close();
+    if (auto* mw = qobject_cast<MainWindow*>(root))
+        mw->allow_close = true;
+    root->close();
+    QCoreApplication::exit(0);
+}
+
+void App::on_close() {
+    if (!ringing.empty()) {
+        dialogs_.warning(root, "Alarm ringing", "Confirm the ringing alarm first.");
+        return;
+    }
+    if (flag_of(store_.settings(), "close_to_tray", true) && tray && tray->has_icon()) {
+        root->hide();
+        set_status("Running in the background");
+        if (!_tray_hint) {
+            _tray_hint = true;
+            tray->notify("Still running - your alarms are being watched. Right-click the tray icon to quit.");
+        }
+        return;
+    }
+    if (dialogs_.ask_yes_no(root, "Close Tockwell",
+                            "Close the app completely?\n\nAlarms will NOT ring while it is closed."))
+        really_quit();
+}
+
+void App::_clock() {
+    QString line = QString::fromStdString(next_alarm_line(store_.alarms(), current()));
+    if (shell_)
+        shell_->tick(line);
+    QTimer::singleShot(1000, this, &App::_clock);
+}
+
+void App::_scheduler() {
+    const auto ref = current();
+    std::error_code ec;
+    if (!SHOW_FLAG.empty() && fs::exists(SHOW_FLAG, ec)) {
+        fs::remove(SHOW_FLAG, ec);
+        show_window();
+    }
+    // Ids, not references: opening a popup saves, and a save may reshape the list.
+    std::vector<std::string> ids;
+    for (const auto& a : store_.alarms())
+        ids.push_back(text_or(a, "id"));
+    for (const auto& id : ids) {
+        try {
+            if (ringing.count(id))
+                continue;
+            Json* a = store_.get(id);
+            if (!a)
+                continue;
+            bool due = is_due(*a, ref) || (first_tick_ && unanswered_.count(id));
+            if (!due)
+                continue;
+            (*a)["last_fired"] = format_iso(ref);
+            (*a)["snooze_until"] = nullptr;
+            store_.upsert(*a);
+            ringing.insert(id);
+            open_popup(id, false);
+        } catch (const std::exception& e) {
+            std::cerr << "Tockwell: scheduler failed on alarm " << id << ": " << e.what() << '\n';
+        }
+    }
+    first_tick_ = false;
+    unanswered_.clear();
+    QTimer::singleShot(1000, this, &App::_scheduler);
+}
+
+void App::open_popup(const std::string& id, bool test_ring) {
+    Json* a = store_.get(id);
+    if (!a)
+        return;
+    auto* popup = new AlarmPopup(*this, *a, test_ring);
+    popups_.emplace_back(popup);
+}
+
+void App::popup_closed(const std::string& id) {
+    ringing.erase(id);
+    std::erase_if(popups_, [](const QPointer<QWidget>& p) { return p.isNull(); });
+}
+
+std::vector<QWidget*> App::popups() const {
+    std::vector<QWidget*> out;
+    for (const auto& p : popups_)
+        if (p)
+            out.push_back(p);
+    return out;
+}
+
+void App::_write_startup() {
+    write_startup(platform::executable_path());
+}
+
+void App::_first_run_startup() {
+    Json& s = store_.settings();
+    if (flag_of(s, "startup_done", false))
+        return;
+    s["startup_done"] = true;
+    try {
+        _write_startup();
+    } catch (const std::exception&) {
+        // tried once per data file; the Settings page offers it again
+    }
+    store_.save();
+}
+
+void App::_gcal_loop() {
+    _gcal_once();
+    gcal_timer_->start(30 * 60 * 1000);
+}
+
+void App::_gcal_once() {
+    // The calendar feed plugs in here.
+}
+
+} // namespace tw

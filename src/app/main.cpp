@@ -1,0 +1,43 @@
+#include "app/app.h"
+#include "app/display.h"
+#include "app/main_window.h"
+#include "desktop/single_instance.h"
+#include "model/data_dir.h"
+#include "model/store.h"
+#include "ringing/ringer.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+int main(int argc, char** argv) {
+    using namespace tw;
+    DataPaths paths;
+    try {
+        paths = init_data_paths();
+    } catch (const std::exception& e) {
+        std::cerr << "Tockwell: cannot create the data folder: " << e.what() << '\n';
+        return 1;
+    }
+    RINGER.set_sound_dir(paths.sounds);
+    Store store(paths.file);
+    if (!single_instance(paths.dir))
+        return 0;
+
+    int rc = 0;
+    {
+        QApplication qapp(argc, argv);
+        qapp.setApplicationName(APP_NAME);
+        qapp.setQuitOnLastWindowClosed(false);
+        SystemClock clock;
+        MainWindow root;
+        init_display(&root);
+        App app(&root, store, clock);
+        root.show();
+        rc = qapp.exec();
+    }
+    // Workers still fetching never keep the process alive, nor run into teardown.
+    std::fflush(nullptr);
+    std::_Exit(rc);
+}

@@ -1,0 +1,155 @@
+#include "model/rules.h"
+
+#include <algorithm>
+
+namespace tw {
+
+using namespace std::chrono;
+
+const Category& CAT_MAP(std::string_view name) {
+    for (const auto& c : CATEGORIES)
+        if (c.name == name)
+            return c;
+    return CATEGORIES.back();
+}
+
+const Priority& priority_or(std::string_view name, std::string_view fallback) {
+    for (const auto& p : PRIORITIES)
+        if (p.name == name)
+            return p;
+    for (const auto& p : PRIORITIES)
+        if (p.name == fallback)
+            return p;
+    return PRIORITIES[0];
+}
+
+std::optional<LocalDateTime> alarm_dt(const Json& a) {
+    auto d = text_of(a, "date");
+    auto t = text_of(a, "time");
+    if (!d || !t)
+        return std::nullopt;
+    return parse_date_time(*d, *t);
+}
+
+std::optional<LocalDateTime> next_fire(const Json& a) {
+    if (!flag_of(a, "enabled", true))
+        return std::nullopt;
+    if (is_set(a, "snooze_until"))
+        if (auto s = parse_iso(*text_of(a, "snooze_until")))
+            return s;
+    return alarm_dt(a);
+}
+
+bool is_due(const Json& a, LocalDateTime ref) {
+    if (!flag_of(a, "enabled", true))
+        return false;
+    auto nf = next_fire(a);
+    if (!nf || ref < *nf)
+        return false;
+    if (is_set(a, "last_fired") && !is_set(a, "snooze_until")) {
+        auto lf = parse_iso(*text_of(a, "last_fired"));
+        if (lf && *lf >= *nf)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+LocalDateTime step_month(LocalDateTime t, unsigned anchor_day) {
+    auto day = floor<days>(t);
+    auto tod = t - day;
+    year_month_day ymd{day};
+    year_month next = year_month{ymd.year(), ymd.month()} + months{1};
+    unsigned last =
+        static_cast<unsigned>(year_month_day_last{next.year(), month_day_last{next.month()}}.day());
+    unsigned d = std::min(anchor_day, last);
+    return local_days{next.year() / next.month() / std::chrono::day{d}} + tod;
+}
+
+} // namespace
+
+void advance(Json& a, LocalDateTime current) {
+    auto dt = alarm_dt(a);
+    std::string rule = text_or(a, "repeat", "Once");
+    a["snooze_until"] = nullptr;
+    if (!dt || rule == "Once") {
+        a["enabled"] = false;
+        a["done"] = true;
+        return;
+    }
+    LocalDateTime nxt = *dt;
+    unsigned anchor = static_cast<unsigned>(year_month_day{floor<days>(*dt)}.day());
+    for (int count = 0; nxt <= current && count < 4000; ++count) {
+        if (rule == "Daily") {
+            nxt += days{1};
+        } else if (rule == "Weekdays") {
+            nxt += days{1};
+            // The working week of this rule runs Sunday to Thursday.
+            while (weekday{floor<days>(nxt)} == Friday || weekday{floor<days>(nxt)} == Saturday)
+                nxt += days{1};
+        } else if (rule == "Weekly") {
+            nxt += days{7};
+        } else if (rule == "Monthly") {
+            nxt = step_month(nxt, anchor);
+        } else {
+            break;
+        }
+    }
+    a["date"] = format_date(nxt);
+    a["time"] = format_hm(nxt);
+}
+
+Json new_alarm(const Json& settings, LocalDateTime current, std::optional<LocalDateTime> when) {
+    LocalDateTime at = when.value_or(current + minutes{10});
+    Json a = Json::object();
+    a["id"] = random_id(12);
+    a["title"] = "";
+    a["category"] = "Meeting";
+    a["details"] = "";
+    a["location"] = "";
+    a["date"] = format_date(at);
+    a["time"] = format_hm(at);
+    a["repeat"] = "Once";
+    a["priority"] = "High";
+    a["sound"] = text_or(settings, "sound", "Siren");
+    a["snooze_on"] = true;
+    a["snooze_min"] = int_of(settings, "snooze_minutes").value_or(5);
+    a["enabled"] = true;
+    a["done"] = false;
+    a["snooze_until"] = nullptr;
+    a["last_fired"] = nullptr;
+    a["note_id"] = nullptr;
+    a["created"] = format_iso(current);
+    a["completed_note"] = "";
+    return a;
+}
+
+std::vector<Json*> alarms_on(Json& alarms, year_month_day day) {
+    std::vector<Json*> out;
+    if (!alarms.is_array())
+        return out;
+    for (auto& a : alarms) {
+        auto dt = alarm_dt(a);
+        if (dt && year_month_day{floor<days>(*dt)} == day)
+            out.push_back(&a);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Json* x, const Json* y) { return text_or(*x, "time") < text_or(*y, "time"); });
+    return out;
+}
+
+bool rang_unanswered(const Json& a) {
+    if (!flag_of(a, "enabled", true) || is_set(a, "snooze_until"))
+        return false;
+    auto rule = text_or(a, "repeat", "Once");
+    if (std::find(REPEATS.begin(), REPEATS.end(), rule) == REPEATS.end())
+        return false;
+    auto dt = alarm_dt(a);
+    if (!dt || !is_set(a, "last_fired"))
+        return false;
+    auto lf = parse_iso(*text_of(a, "last_fired"));
+    return lf && *lf >= *dt;
+}
+
+} // namespace tw

@@ -1,0 +1,66 @@
+// The one store of alarms, notes and settings, loaded once and written whole
+// after every change.
+#pragma once
+
+#include "model/records.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tw {
+
+// The Settings map's defaults, in the file's order.
+const Json& DEFAULT_SETTINGS();
+
+class Store {
+public:
+    // Starts from empty lists and the default settings, then loads data_file.
+    explicit Store(std::filesystem::path data_file);
+
+    // Reads the file; a missing file keeps the defaults. A file that cannot be read
+    // is moved aside (never overwritten) and load_problem() says so.
+    void load();
+    // Writes the whole document atomically and durably. False on failure, which is
+    // also written to stderr and handed to on_save_failed; the old file stays whole.
+    bool save();
+
+    Json& alarms() { return doc_["alarms"]; }
+    Json& notes() { return doc_["notes"]; }
+    Json& settings() { return doc_["settings"]; }
+
+    Json* get(std::string_view id);
+    // Replaces the alarm with the same id in place, or appends it; then saves.
+    bool upsert(const Json& rec);
+    // Removes every alarm with that id (none is no error); then saves.
+    bool delete_alarm(std::string_view id);
+    Json* alarm_for_note(std::string_view note_id);
+
+    // What went wrong at load, for the user; empty when nothing did.
+    const std::string& load_problem() const { return load_problem_; }
+    // The last save's failure; empty after a save that worked.
+    const std::string& last_error() const { return last_error_; }
+    const std::filesystem::path& file() const { return file_; }
+
+    std::function<void(const std::string&)> on_save_failed;
+
+    // The document exactly as save() writes it.
+    std::string serialise();
+
+private:
+    void reset();
+    void set_aside(const std::string& why);
+    std::string stored_link();
+
+    std::filesystem::path file_;
+    Json doc_;
+    std::string load_problem_;
+    std::string last_error_;
+    bool blocked_ = false; // an unreadable file could not be moved aside: never overwrite it
+    // The calendar link as last read or written: its plain text and stored form.
+    std::string link_plain_;
+    std::string link_stored_;
+};
+
+} // namespace tw

@@ -1,0 +1,49 @@
+// The few operating-system services the core needs. Plain C++ types only;
+// one implementation per OS (posix/, windows/), chosen by CMake.
+#pragma once
+
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tw::platform {
+
+// ---- process and environment -------------------------------------------------
+std::filesystem::path executable_path();
+// Environment variable as UTF-8; nothing when unset.
+std::optional<std::string> env(const char* name);
+// Login name of the current user as the OS reports it; empty when unknown.
+std::string login_name();
+// Network node name of the machine; empty when unknown.
+std::string node_name();
+
+// ---- local time --------------------------------------------------------------
+// Broken-down local wall time of a UTC instant, with the offset in force at that instant.
+std::tm local_tm(std::time_t t);
+// Inverse of local_tm (mktime); nothing when the wall time cannot be represented.
+std::optional<std::time_t> time_from_local(const std::tm& wall);
+
+// ---- files -------------------------------------------------------------------
+// Writes bytes to target through "target.tmp": write, flush to disk, rename over
+// target, flush the folder. Either the old or the new file survives a power cut.
+// Returns an empty string on success, else the failure's text.
+std::string write_file_durably(const std::filesystem::path& target, std::string_view bytes);
+
+// ---- secret at rest ----------------------------------------------------------
+// Protects a secret for the current user account (Windows: DPAPI; elsewhere a
+// per-user key outside the data folder). Nothing on failure.
+std::optional<std::string> protect_secret(std::string_view plain);
+// Nothing when the blob was not made by this account or was tampered with.
+std::optional<std::string> unprotect_secret(std::string_view blob);
+
+// ---- single instance ---------------------------------------------------------
+// True when no other copy holds the program's instance guard; the guard is then
+// held until the process ends. Windows: the named mutex; elsewhere an exclusive
+// lock on a file in the data folder.
+bool claim_single_instance(const std::filesystem::path& data_dir);
+// Releases the guard early (before a self-update starts the new program).
+void release_single_instance();
+
+} // namespace tw::platform

@@ -1,0 +1,206 @@
+#include "app/app.h"
+#include "app/main_window.h"
+#include "model/rules.h"
+#include "ringing/alarm_popup.h"
+#include "ringing/ringer.h"
+#include "support/temp_dir.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace tw {
+namespace {
+
+using test::TempDir;
+
+class AppTest : public ::testing::Test {
+protected:
+    TempDir home;
+    test::ScopedEnv config{"XDG_CONFIG_HOME", (home / "config").string()};
+    TempDir dir;
+    FixedClock clock{*parse_iso("2026-03-05T09:00:00")};
+    std::vector<QString> warnings, errors, questions;
+    bool answer = false;
+
+    Dialogs dialogs() {
+        return {[this](QWidget*, const QString& t, const QString& m) { warnings.push_back(t + "|" + m); },
+                [this](QWidget*, const QString& t, const QString& m) { errors.push_back(t + "|" + m); },
+                [this](QWidget*, const QString& t, const QString& m) {
+                    questions.push_back(t + "|" + m);
+                    return answer;
+                }};
+    }
+
+    Json alarm_at(const char* id, const char* date, const char* time, const char* repeat = "Once") {
+        Json a = new_alarm(Json::object(), clock.now());
+        a["id"] = id;
+        a["title"] = std::string("alarm ") + id;
+        a["date"] = date;
+        a["time"] = time;
+        a["repeat"] = repeat;
+        return a;
+    }
+
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<AlarmPopup*>(w))
+                p->deleteLater();
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(AppTest, OverdueAlarmsOpenPopupsInOneTickAndAreWritten) {
+    Store store(dir / "data.json");
+    store.alarms().push_back(alarm_at("a1", "2026-03-05", "08:00"));
+    store.alarms().push_back(alarm_at("a2", "2026-03-04", "10:00"));
+    store.alarms().push_back(alarm_at("later", "2026-03-05", "10:00"));
+    store.save();
+    MainWindow root;
+    App app(&root, store, clock, dialogs());
+    EXPECT_EQ(app.ringing, (std::set<std::string>{"a1", "a2"}));
+    EXPECT_EQ(app.popups().size(), 2u);
+    Json saved = Json::parse(test::read_file(dir / "data.json"));
+    EXPECT_EQ(saved["alarms"][0]["last_fired"], "2026-03-05T09:00:00");
+    EXPECT_EQ(saved["alarms"][1]["last_fired"], "2026-03-05T09:00:00");
+    EXPECT_TRUE(saved["alarms"][2]["last_fired"].is_null());
+    EXPECT_TRUE(RINGER.busy());
+
+    // Ringing alarms are skipped by the next ticks.
+    clock.advance(std::chrono::seconds(5));
+    app._scheduler();
+    EXPECT_EQ(app.popups().size(), 2u);
+
+    // The window refuses to close while they ring.
+    app.on_close();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "Alarm ringing|Confirm the ringing alarm first.");
+    EXPECT_TRUE(questions.empty());
+}
+
+TEST_F(AppTest, DoneAndSnoozeWriteTheRecordAndClose) {
+    Store store(dir / "data.json");
+    store.alarms().push_back(alarm_at("d", "2026-03-05", "07:00", "Daily"));
+    store.alarms().push_back(alarm_at("s", "2026-03-05", "08:00"));
+    MainWindow root;
+    App app(&root, store, clock, dialogs());
+    ASSERT_EQ(app.popups().size(), 2u);
+    auto* done = qobject_cast<AlarmPopup*>(app.popups()[0]);
+    auto* snooze = qobject_cast<AlarmPopup*>(app.popups()[1]);
+
+    answer = false;
+    done->_done();
+    EXPECT_EQ(app.ringing.count("d"), 1u);
+    answer = true;
+    done->_done();
+    EXPECT_EQ(app.ringing.count("d"), 0u);
+    EXPECT_EQ((*store.get("d"))["date"], "2026-03-06");
+    EXPECT_EQ((*store.get("d"))["enabled"], true);
+
+    snooze->_snooze(5);
+    EXPECT_TRUE(app.ringing.empty());
+    EXPECT_EQ((*store.get("s"))["snooze_until"], "2026-03-05T09:05:00");
+    EXPECT_FALSE(RINGER.busy());
+    EXPECT_TRUE(app.status_var.endsWith("Snoozed \u2022 alarm s \u2192 5 min"));
+
+    clock.set(*parse_iso("2026-03-05T09:05:00"));
+    app._scheduler();
+    EXPECT_EQ(app.ringing.count("s"), 1u);
+}
+
+TEST_F(AppTest, AnsweringAfterTheAlarmWasDeletedWritesNothing) {
+    Store store(dir / "data.json");
+    store.alarms().push_back(alarm_at("gone", "2026-03-05", "08:00"));
+    MainWindow root;
+    App app(&root, store, clock, dialogs());
+    auto* popup = qobject_cast<AlarmPopup*>(app.popups().at(0));
+    store.delete_alarm("gone");
+    answer = true;
+    popup->_done();
+    EXPECT_EQ(store.get("gone"), nullptr);
+    EXPECT_TRUE(store.alarms().empty());
+    EXPECT_TRUE(app.ringing.empty());
+}
+
+TEST_F(AppTest, PopupRefusesEveryOrdinaryClose) {
+    Store store(dir / "data.json");
+    store.alarms().push_back(alarm_at("x", "2026-03-05", "08:00"));
+    MainWindow root;
+    App app(&root, store, clock, dialogs());
+    auto* popup = qobject_cast<AlarmPopup*>(app.popups().at(0));
+    EXPECT_FALSE(popup->close());
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->warning_text(), "Nope \u2014 press MARK AS DONE, or snooze.");
+}
+
+TEST_F(AppTest, UnansweredRingRingsAgainOnceAtStart) {
+    Store store(dir / "data.json");
+    Json a = alarm_at("med", "2026-03-05", "08:00", "Daily");
+    a["last_fired"] = "2026-03-05T08:00:00";
+    store.alarms().push_back(a);
+    Json quiet = alarm_at("quiet", "2026-03-05", "08:00", "Fortnightly");
+    quiet["last_fired"] = "2026-03-05T08:00:00";
+    store.alarms().push_back(quiet);
+    MainWindow root;
+    App app(&root, store, clock, dialogs());
+    EXPECT_EQ(app.ringing, (std::set<std::string>{"med"}));
+}
+
+TEST_F(AppTest, CloseWithoutTrayAsksAndNoKeepsRunning) {
+    Store store(dir / "data.json");
+    MainWindow root;
+    root.show();
+    App app(&root, store, clock, dialogs());
+    answer = false;
+    app.on_close();
+    app.on_close();
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[0],
+              "Close Tockwell|Close the app completely?\n\nAlarms will NOT ring while it is closed.");
+    EXPECT_TRUE(root.isVisible());
+    EXPECT_FALSE(app.quitting());
+}
+
+TEST_F(AppTest, QuitEndsEvenWithPopupOpen) {
+    Store store(dir / "data.json");
+    store.alarms().push_back(alarm_at("x", "2026-03-05", "08:00"));
+    MainWindow root;
+    root.show();
+    App app(&root, store, clock, dialogs());
+    ASSERT_EQ(app.popups().size(), 1u);
+    app.really_quit();
+    EXPECT_TRUE(app.quitting());
+    EXPECT_FALSE(root.isVisible());
+    QApplication::processEvents();
+    EXPECT_TRUE(app.popups().empty() || !app.popups()[0]->isVisible());
+    EXPECT_FALSE(RINGER.busy());
+}
+
+TEST_F(AppTest, FailedSaveIsShownOnceAndNeverAsDone) {
+    Store store(dir / "data.json");
+    MainWindow root;
+    App app(&root, store, clock, dialogs());
+    std::filesystem::create_directory(dir / "data.json.tmp");
+    test::write_file(dir / "data.json.tmp" / "block", "x");
+    EXPECT_FALSE(store.save());
+    EXPECT_FALSE(store.save());
+    QApplication::processEvents();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].startsWith("Could not save|"));
+}
+
+TEST_F(AppTest, FirstRunWritesStartupOnceAndRemembers) {
+    Store store(dir / "data.json");
+    {
+        MainWindow root;
+        App app(&root, store, clock, dialogs());
+    }
+    Json saved = Json::parse(test::read_file(dir / "data.json"));
+    std::vector<std::string> keys;
+    for (auto& [k, v] : saved["settings"].items())
+        keys.push_back(k);
+    EXPECT_EQ(keys.back(), "startup_done");
+    EXPECT_EQ(saved["settings"]["startup_done"], true);
+}
+
+} // namespace
+} // namespace tw

@@ -1,0 +1,243 @@
+#include "model/protected_link.h"
+#include "model/store.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace tw {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+
+std::string fixture(const std::string& name) {
+    return read_file(fs::path(TOCKWELL_TEST_FIXTURES) / name);
+}
+
+std::vector<std::string> keys(const Json& obj) {
+    std::vector<std::string> out;
+    for (auto& [k, v] : obj.items())
+        out.push_back(k);
+    return out;
+}
+
+TEST(Store, MissingFileStartsFromDefaultsAndFirstSaveWritesThem) {
+    TempDir dir;
+    Store store(dir / "data.json");
+    EXPECT_TRUE(store.alarms().empty());
+    EXPECT_TRUE(store.notes().empty());
+    EXPECT_EQ(store.settings(), DEFAULT_SETTINGS());
+    EXPECT_FALSE(fs::exists(dir / "data.json"));
+    ASSERT_TRUE(store.save());
+    std::string text = read_file(dir / "data.json");
+    EXPECT_EQ(text.substr(0, 31), "{\n  \"alarms\": [],\n  \"notes\": []");
+    EXPECT_NE(text.back(), '\n');
+    EXPECT_EQ(keys(Json::parse(text)), (std::vector<std::string>{"alarms", "notes", "settings"}));
+    EXPECT_EQ(keys(Json::parse(text)["settings"]), keys(DEFAULT_SETTINGS()));
+}
+
+TEST(Store, KeepsOrderUnknownKeysAndBytesOfUntouchedRecords) {
+    TempDir dir;
+    std::string original = fixture("rich.json");
+    write_file(dir / "data.json", original);
+    Store store(dir / "data.json");
+    ASSERT_TRUE(store.load_problem().empty());
+    ASSERT_TRUE(store.save());
+    std::string saved = read_file(dir / "data.json");
+    Json in = Json::parse(original), out = Json::parse(saved);
+
+    EXPECT_FALSE(out.contains("extra_top"));
+    // Both lists come back byte for byte: same keys, same order, same characters.
+    auto from = original.find("  \"alarms\"");
+    auto to = original.find("  \"extra_top\"");
+    EXPECT_NE(saved.find(original.substr(from, to - from)), std::string::npos);
+    EXPECT_NE(saved.find("Réunion ☕ — Ünïcode 🎉"), std::string::npos);
+    EXPECT_NE(saved.find("\"line one\\nline \\\"two\\\"\\ttab\\\\\""), std::string::npos);
+    // Settings: the defaults in their order overlaid, then the file's own keys in its order.
+    std::vector<std::string> expected_keys = keys(DEFAULT_SETTINGS());
+    expected_keys.insert(expected_keys.end(), {"my_plugin_key", "empty_map", "empty_list"});
+    EXPECT_EQ(keys(out["settings"]), expected_keys);
+    EXPECT_EQ(out["settings"]["sound"], "Bell");
+    EXPECT_EQ(out["settings"]["snooze_minutes"], 10);
+    EXPECT_EQ(out["settings"]["click_sound"], true);
+    EXPECT_NE(saved.find("\"empty_map\": {},\n    \"empty_list\": []\n  }\n}"), std::string::npos);
+    EXPECT_EQ(saved.back(), '}');
+
+    // A second round trip changes nothing at all.
+    Store again(dir / "data.json");
+    ASSERT_TRUE(again.save());
+    EXPECT_EQ(read_file(dir / "data.json"), saved);
+}
+
+TEST(Store, UpsertAppendsNewAndKeepsPlaceOfKnown) {
+    TempDir dir;
+    write_file(dir / "data.json", fixture("rich.json"));
+    Store store(dir / "data.json");
+    Json changed = *store.get("a1b2c3d4e5f6");
+    changed["title"] = "changed";
+    store.upsert(changed);
+    Json fresh = {{"id", "ffffffffffff"}, {"title", "new"}};
+    store.upsert(fresh);
+    Json saved = Json::parse(read_file(dir / "data.json"));
+    ASSERT_EQ(saved["alarms"].size(), 3u);
+    EXPECT_EQ(saved["alarms"][0]["title"], "changed");
+    EXPECT_EQ(keys(saved["alarms"][0]), keys(Json::parse(fixture("rich.json"))["alarms"][0]));
+    EXPECT_EQ(saved["alarms"][1]["id"], "0123456789ab");
+    EXPECT_EQ(saved["alarms"][2]["id"], "ffffffffffff");
+}
+
+TEST(Store, DeleteOfUnknownIdStillSaves) {
+    TempDir dir;
+    write_file(dir / "data.json", fixture("rich.json"));
+    Store store(dir / "data.json");
+    ASSERT_TRUE(store.delete_alarm("nope"));
+    Json saved = Json::parse(read_file(dir / "data.json"));
+    EXPECT_EQ(saved["alarms"].size(), 2u);
+    EXPECT_FALSE(saved.contains("extra_top"));
+    store.delete_alarm("0123456789ab");
+    EXPECT_EQ(Json::parse(read_file(dir / "data.json"))["alarms"].size(), 1u);
+    EXPECT_EQ(store.get("0123456789ab"), nullptr);
+}
+
+TEST(Store, AlarmForNoteFindsFirst) {
+    TempDir dir;
+    Store store(dir / "data.json");
+    store.alarms().push_back({{"id", "a"}, {"note_id", "n1"}});
+    store.alarms().push_back({{"id", "b"}, {"note_id", "n1"}});
+    ASSERT_NE(store.alarm_for_note("n1"), nullptr);
+    EXPECT_EQ((*store.alarm_for_note("n1"))["id"], "a");
+    EXPECT_EQ(store.alarm_for_note("n2"), nullptr);
+}
+
+struct Unreadable {
+    const char* name;
+    std::string bytes;
+};
+
+class StoreUnreadable : public ::testing::TestWithParam<Unreadable> {};
+
+TEST_P(StoreUnreadable, IsMovedAsideKeptAndReported) {
+    TempDir dir;
+    write_file(dir / "data.json", GetParam().bytes);
+    Store store(dir / "data.json");
+    EXPECT_TRUE(store.alarms().empty());
+    EXPECT_FALSE(store.load_problem().empty());
+    EXPECT_NE(store.load_problem().find("data.json.corrupt-"), std::string::npos);
+    ASSERT_TRUE(store.save());
+    int kept = 0;
+    for (auto& e : fs::directory_iterator(dir.path()))
+        if (e.path().filename().string().starts_with("data.json.corrupt-")) {
+            ++kept;
+            EXPECT_EQ(read_file(e.path()), GetParam().bytes);
+        }
+    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(Json::parse(read_file(dir / "data.json"))["settings"], DEFAULT_SETTINGS());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, StoreUnreadable,
+    ::testing::Values(Unreadable{"not_json", "this is not json {"},
+                      Unreadable{"truncated", "{\"alarms\": [{\"id\": \"x\""},
+                      Unreadable{"bad_utf8", "{\"alarms\": [{\"title\": \"\xff\xfe bad\"}], \"notes\": []}"},
+                      Unreadable{"array", "[1, 2, 3]"},
+                      Unreadable{"alarms_not_list", "{\"alarms\": {\"id\": \"x\"}}"},
+                      Unreadable{"settings_not_map", "{\"settings\": [1]}"}, Unreadable{"empty", ""}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(Store, SaveFailureKeepsOldFileAndIsReported) {
+    TempDir dir;
+    write_file(dir / "data.json", fixture("rich.json"));
+    Store store(dir / "data.json");
+    std::string told;
+    store.on_save_failed = [&](const std::string& t) { told = t; };
+    // A folder where the temporary file must go makes the write fail.
+    fs::create_directory(dir / "data.json.tmp");
+    write_file(dir / "data.json.tmp" / "x", "x");
+    store.alarms().clear();
+    EXPECT_FALSE(store.save());
+    EXPECT_FALSE(told.empty());
+    EXPECT_EQ(store.last_error(), told);
+    EXPECT_EQ(read_file(dir / "data.json"), fixture("rich.json"));
+    fs::remove_all(dir / "data.json.tmp");
+    EXPECT_TRUE(store.save());
+    EXPECT_TRUE(store.last_error().empty());
+    EXPECT_TRUE(Json::parse(read_file(dir / "data.json"))["alarms"].empty());
+}
+
+class StoreLink : public ::testing::Test {
+protected:
+    TempDir home;
+    test::ScopedEnv config{"XDG_CONFIG_HOME", (home / "config").string()};
+    TempDir dir;
+    const std::string link = "https://calendar.example.com/calendar/ical/secret-abc123/basic.ics";
+};
+
+TEST_F(StoreLink, NeverWrittenInClearAndReadBack) {
+    {
+        Store store(dir / "data.json");
+        store.settings()["gcal_url"] = link;
+        ASSERT_TRUE(store.save());
+    }
+    std::string text = read_file(dir / "data.json");
+    EXPECT_EQ(text.find("secret-abc123"), std::string::npos);
+    EXPECT_NE(text.find("\"gcal_url\": \"protected:"), std::string::npos);
+    Store again(dir / "data.json");
+    EXPECT_EQ(again.settings()["gcal_url"], link);
+    // Saving again without a change keeps the same protected text.
+    again.save();
+    EXPECT_EQ(read_file(dir / "data.json"), text);
+    // The key file lives outside the data folder, for the owner only.
+    auto key = home / "config" / "Tockwell" / "link.key";
+    ASSERT_TRUE(fs::exists(key));
+    EXPECT_EQ(fs::status(key).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(StoreLink, PlainLinkOfOldFileIsProtectedAtNextSave) {
+    write_file(dir / "data.json", "{\"settings\": {\"gcal_url\": \"" + link + "\"}}");
+    Store store(dir / "data.json");
+    EXPECT_EQ(store.settings()["gcal_url"], link);
+    store.save();
+    EXPECT_EQ(read_file(dir / "data.json").find("secret-abc123"), std::string::npos);
+    Store again(dir / "data.json");
+    EXPECT_EQ(again.settings()["gcal_url"], link);
+}
+
+TEST_F(StoreLink, ForeignProtectedValueReadsAsNoLinkAndStaysInFile) {
+    {
+        Store store(dir / "data.json");
+        store.settings()["gcal_url"] = link;
+        store.save();
+    }
+    std::string stored = Json::parse(read_file(dir / "data.json"))["settings"]["gcal_url"];
+    // Another account: another key.
+    TempDir other_home;
+    test::ScopedEnv other{"XDG_CONFIG_HOME", (other_home / "config").string()};
+    Store store(dir / "data.json");
+    EXPECT_EQ(store.settings()["gcal_url"], "");
+    store.settings()["sound"] = "Bell";
+    store.save();
+    EXPECT_EQ(Json::parse(read_file(dir / "data.json"))["settings"]["gcal_url"], stored);
+    // A new link set there replaces it.
+    store.settings()["gcal_url"] = "https://other.example/x.ics";
+    store.save();
+    EXPECT_NE(Json::parse(read_file(dir / "data.json"))["settings"]["gcal_url"], stored);
+    EXPECT_EQ(Store(dir / "data.json").settings()["gcal_url"], "https://other.example/x.ics");
+}
+
+TEST_F(StoreLink, TamperedValueReadsAsNoLink) {
+    EXPECT_FALSE(read_link("protected:AAAA").readable);
+    EXPECT_FALSE(read_link("protected:not base64!").readable);
+    auto stored = protect_link(link);
+    ASSERT_TRUE(stored);
+    std::string bad = *stored;
+    bad[bad.size() - 3] = bad[bad.size() - 3] == 'A' ? 'B' : 'A';
+    EXPECT_FALSE(read_link(bad).readable);
+    EXPECT_EQ(read_link(*stored).plain, link);
+}
+
+} // namespace
+} // namespace tw
