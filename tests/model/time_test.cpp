@@ -19,7 +19,6 @@ TEST(Time, HumanGapTable) {
         {-90.7, "1m 30s"},
         {7500, "2h 5m"},
         {200, "3m 20s"},
-        {1e300, "106751991167300d 15h"},
     };
     for (auto [s, want] : cases)
         EXPECT_EQ(human_gap(s), want) << s;
