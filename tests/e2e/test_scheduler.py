@@ -1,0 +1,67 @@
+"""The real binary rings what is due, once, and keeps one copy running."""
+import datetime
+import os
+import time
+import unittest
+
+from harness import ProgramTest, alarm, wait_for, xdotool
+
+
+def past(minutes):
+    t = datetime.datetime.now() - datetime.timedelta(minutes=minutes)
+    return t.strftime("%Y-%m-%d"), t.strftime("%H:%M")
+
+
+class Scheduler(ProgramTest):
+    def test_overdue_alarms_ring_at_start_and_are_written(self):
+        d1, t1 = past(30)
+        d2, t2 = past(90)
+        p = self.program({"alarms": [alarm("aaaaaaaaaaaa", d1, t1, title="Stand-up"),
+                                     alarm("bbbbbbbbbbbb", d2, t2, title="Pills")],
+                          "notes": [], "settings": {}}).start()
+        started = time.monotonic()
+        fired = wait_for(lambda: all((p.alarm(i) or {}).get("last_fired")
+                                     for i in ("aaaaaaaaaaaa", "bbbbbbbbbbbb")))
+        self.assertTrue(fired, "last_fired not written")
+        print(f"last_fired written {time.monotonic() - started:.2f} s after start")
+        self.assertTrue(p.wait_window("^Tockwell - Stand-up$"), "no popup for the first alarm")
+        self.assertTrue(p.wait_window("^Tockwell - Pills$"), "no popup for the second alarm")
+        # One popup each, even after more ticks.
+        time.sleep(2.5)
+        self.assertEqual(len(p.windows("^Tockwell - Stand-up$")), 1)
+
+    def test_unanswered_ring_rings_again_after_restart(self):
+        d, t = past(10)
+        fired_at = datetime.datetime.now().replace(microsecond=0) - datetime.timedelta(minutes=9)
+        p = self.program({"alarms": [alarm("cccccccccccc", d, t, title="Medicine", repeat="Daily",
+                                           last_fired=fired_at.isoformat())],
+                          "notes": [], "settings": {}}).start()
+        self.assertTrue(p.wait_window("^Tockwell - Medicine$"), "the unanswered alarm did not ring again")
+
+    def test_second_launch_brings_the_first_forward_and_ends(self):
+        p = self.program({"alarms": [], "notes": [], "settings": {}}).start()
+        main = p.wait_window("^Tockwell  -  Vontrellis")
+        self.assertTrue(main)
+        xdotool("windowminimize", main[0])
+        self.assertTrue(wait_for(lambda: not p.windows("^Tockwell  -  Vontrellis")), "could not minimise")
+        started = time.monotonic()
+        second = p.launch_again()
+        self.assertEqual(second.returncode, 0)
+        print(f"second launch ended after {time.monotonic() - started:.2f} s")
+        self.assertTrue(p.wait_window("^Tockwell  -  Vontrellis"), "the first window did not come back")
+        print(f"first window back {time.monotonic() - started:.2f} s after the second launch")
+        self.assertFalse(os.path.exists(os.path.join(p.data_dir, ".show")))
+        self.assertIsNone(p.proc.poll())
+
+    def test_unreadable_data_file_is_kept_and_reported(self):
+        p = self.program("{ this is not json").start()
+        self.assertTrue(p.wait_window("^Data file$"), "the user was not told")
+        aside = [f for f in os.listdir(p.data_dir) if f.startswith("data.json.corrupt-")]
+        self.assertEqual(len(aside), 1)
+        with open(os.path.join(p.data_dir, aside[0])) as f:
+            self.assertEqual(f.read(), "{ this is not json")
+        self.assertTrue(p.wait_window("^Tockwell  -  Vontrellis"))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
