@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/next_alarm.h"
 #include "app/resources.h"
+#include "app/scheduler.h"
 #include "app/ui_post.h"
 #include "desktop/single_instance.h"
 #include "desktop/startup.h"
@@ -170,7 +171,10 @@ void App::on_close() {
 }
 
 void App::_clock() {
-    QString line = QString::fromStdString(next_alarm_line(store_.alarms(), current()));
+    index_.sync(store_.alarms(), store_.revision());
+    long i = index_.next_after(current());
+    const Json* best = i < 0 ? nullptr : &store_.alarms()[static_cast<size_t>(i)];
+    QString line = QString::fromStdString(next_alarm_line(best, current()));
     if (shell_)
         shell_->tick(line);
     QTimer::singleShot(1000, this, &App::_clock);
@@ -184,18 +188,17 @@ void App::_scheduler() {
         show_window();
     }
     // Ids, not references: opening a popup saves, and a save may reshape the list.
-    std::vector<std::string> ids;
-    for (const auto& a : store_.alarms())
-        ids.push_back(text_or(a, "id"));
-    for (const auto& id : ids) {
+    std::vector<std::string> due;
+    if (first_tick_) {
+        due = due_ids(store_.alarms(), ref, ringing, unanswered_);
+    } else {
+        index_.sync(store_.alarms(), store_.revision());
+        due = index_.due(ref, ringing);
+    }
+    for (const auto& id : due) {
         try {
-            if (ringing.count(id))
-                continue;
             Json* a = store_.get(id);
-            if (!a)
-                continue;
-            bool due = is_due(*a, ref) || (first_tick_ && unanswered_.count(id));
-            if (!due)
+            if (!a || ringing.count(id))
                 continue;
             (*a)["last_fired"] = format_iso(ref);
             (*a)["snooze_until"] = nullptr;

@@ -2,6 +2,7 @@
 // the two one-second loops.
 #pragma once
 
+#include "app/scheduler.h"
 #include "model/records.h"
 #include "model/store.h"
 #include "model/time.h"
@@ -89,6 +90,7 @@ private:
     Dialogs dialogs_;
     Shell* shell_ = nullptr;
     std::vector<QPointer<QWidget>> popups_;
+    ScheduleIndex index_;
     std::set<std::string> unanswered_; // alarms whose ring was cut short by the last exit
     bool first_tick_ = true;
     bool quitting_ = false;

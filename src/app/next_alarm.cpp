@@ -26,10 +26,14 @@ std::string next_alarm_line(const Json& alarms, LocalDateTime t) {
             best_at = *nf;
         }
     }
-    if (!best)
+    return next_alarm_line(best, t);
+}
+
+std::string next_alarm_line(const Json* best, LocalDateTime t) {
+    auto at = best ? next_fire(*best) : std::nullopt;
+    if (!at)
         return "no upcoming alarm";
-    return "next  \u2022  " + first_chars(text_or(*best, "title"), 38) + "  \u2022  in " +
-           human_gap(best_at - t);
+    return "next  \u2022  " + first_chars(text_or(*best, "title"), 38) + "  \u2022  in " + human_gap(*at - t);
 }
 
 } // namespace tw

@@ -23,35 +23,99 @@ const Priority& priority_or(std::string_view name, std::string_view fallback) {
     return PRIORITIES[0];
 }
 
-std::optional<LocalDateTime> alarm_dt(const Json& a) {
-    auto d = text_of(a, "date");
-    auto t = text_of(a, "time");
+namespace {
+
+// The fields the rules read, found in one pass over the record: the scheduler
+// runs these rules over every alarm every second.
+struct Fields {
+    const Json* enabled = nullptr;
+    const Json* snooze_until = nullptr;
+    const Json* date = nullptr;
+    const Json* time = nullptr;
+    const Json* last_fired = nullptr;
+};
+
+Fields gather(const Json& a) {
+    Fields f;
+    if (!a.is_object())
+        return f;
+    for (auto it = a.begin(); it != a.end(); ++it) {
+        const std::string& k = it.key();
+        if (k == "date")
+            f.date = &*it;
+        else if (k == "time")
+            f.time = &*it;
+        else if (k == "enabled")
+            f.enabled = &*it;
+        else if (k == "last_fired")
+            f.last_fired = &*it;
+        else if (k == "snooze_until")
+            f.snooze_until = &*it;
+    }
+    return f;
+}
+
+std::optional<std::string_view> text(const Json* v) {
+    if (!v || !v->is_string())
+        return std::nullopt;
+    return std::string_view(v->get_ref<const std::string&>());
+}
+
+bool enabled(const Fields& f) {
+    return !(f.enabled && f.enabled->is_boolean()) || f.enabled->get<bool>();
+}
+
+std::optional<LocalDateTime> alarm_dt(const Fields& f) {
+    auto d = text(f.date), t = text(f.time);
     if (!d || !t)
         return std::nullopt;
     return parse_date_time(*d, *t);
 }
 
-std::optional<LocalDateTime> next_fire(const Json& a) {
-    if (!flag_of(a, "enabled", true))
+// The snooze time when snooze_until is set and readable.
+std::optional<LocalDateTime> snooze_time(const Fields& f) {
+    auto s = text(f.snooze_until);
+    if (!s || s->empty())
         return std::nullopt;
-    if (is_set(a, "snooze_until"))
-        if (auto s = parse_iso(*text_of(a, "snooze_until")))
-            return s;
-    return alarm_dt(a);
+    return parse_iso(*s);
+}
+
+std::optional<LocalDateTime> next_fire(const Fields& f) {
+    if (!enabled(f))
+        return std::nullopt;
+    if (auto s = snooze_time(f))
+        return s;
+    return alarm_dt(f);
+}
+
+} // namespace
+
+std::optional<LocalDateTime> alarm_dt(const Json& a) {
+    return alarm_dt(gather(a));
+}
+
+std::optional<LocalDateTime> next_fire(const Json& a) {
+    return next_fire(gather(a));
+}
+
+std::optional<LocalDateTime> due_from(const Json& a) {
+    Fields f = gather(a);
+    auto nf = next_fire(f);
+    if (!nf)
+        return std::nullopt;
+    auto snooze = text(f.snooze_until);
+    auto last = text(f.last_fired);
+    if (last && !last->empty() && !(snooze && !snooze->empty())) {
+        auto lf = parse_iso(*last);
+        if (lf && *lf >= *nf)
+            return std::nullopt;
+    }
+    return nf;
 }
 
 bool is_due(const Json& a, LocalDateTime ref) {
-    if (!flag_of(a, "enabled", true))
-        return false;
-    auto nf = next_fire(a);
-    if (!nf || ref < *nf)
-        return false;
-    if (is_set(a, "last_fired") && !is_set(a, "snooze_until")) {
-        auto lf = parse_iso(*text_of(a, "last_fired"));
-        if (lf && *lf >= *nf)
-            return false;
-    }
-    return true;
+    auto from = due_from(a);
+    return from && ref >= *from;
 }
 
 namespace {

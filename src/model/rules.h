@@ -49,6 +49,9 @@ inline constexpr std::array<int, 8> SNOOZE_CHOICES{1, 2, 3, 5, 10, 15, 20, 30};
 std::optional<LocalDateTime> alarm_dt(const Json& a);
 // When the alarm next fires: its snooze time while snoozed, else its regular time.
 std::optional<LocalDateTime> next_fire(const Json& a);
+// The time from which the alarm is due: its next firing, unless it already rang
+// for that firing. Nothing when it is not due at any time until the record changes.
+std::optional<LocalDateTime> due_from(const Json& a);
 // Whether the alarm must start ringing at ref.
 bool is_due(const Json& a, LocalDateTime ref);
 // Completes the alarm: a one-time alarm is finished, a repeating one moves to

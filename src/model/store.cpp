@@ -6,7 +6,6 @@
 
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
 namespace tw {
 
@@ -53,19 +52,21 @@ void Store::reset() {
 }
 
 void Store::load() {
+    ++revision_;
     std::error_code ec;
     if (!fs::exists(file_, ec))
         return;
     Json parsed;
     try {
-        std::ifstream in(file_, std::ios::binary);
+        std::ifstream in(file_, std::ios::binary | std::ios::ate);
         if (!in)
             throw std::runtime_error("cannot open " + file_.string());
-        std::ostringstream buf;
-        buf << in.rdbuf();
-        if (in.bad())
+        std::string bytes(static_cast<size_t>(in.tellg()), '\0');
+        in.seekg(0);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!in)
             throw std::runtime_error("cannot read " + file_.string());
-        parsed = Json::parse(buf.str());
+        parsed = Json::parse(bytes);
         if (!parsed.is_object())
             throw std::runtime_error("the top level is not an object");
         for (const char* list : {"alarms", "notes"})
@@ -157,6 +158,7 @@ std::string Store::serialise() {
 }
 
 bool Store::save() {
+    ++revision_;
     if (blocked_) {
         last_error_ = "Not saved: the unreadable data file " + file_.string() + " is kept as it is.";
     } else {

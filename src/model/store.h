@@ -4,6 +4,7 @@
 
 #include "model/records.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -42,6 +43,8 @@ public:
     // The last save's failure; empty after a save that worked.
     const std::string& last_error() const { return last_error_; }
     const std::filesystem::path& file() const { return file_; }
+    // Moves on with every load and save: every change is followed by a save.
+    uint64_t revision() const { return revision_; }
 
     std::function<void(const std::string&)> on_save_failed;
 
@@ -57,6 +60,7 @@ private:
     Json doc_;
     std::string load_problem_;
     std::string last_error_;
+    uint64_t revision_ = 0;
     bool blocked_ = false; // an unreadable file could not be moved aside: never overwrite it
     // The calendar link as last read or written: its plain text and stored form.
     std::string link_plain_;

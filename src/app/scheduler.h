@@ -1,0 +1,42 @@
+#pragma once
+
+#include "model/records.h"
+#include "model/time.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tw {
+
+// Ids of the alarms that must start ringing at ref, in list order: due by the
+// rules (or rung but never answered, on the first tick after start), and not
+// ringing already.
+std::vector<std::string> due_ids(const Json& alarms, LocalDateTime ref, const std::set<std::string>& ringing,
+                                 const std::set<std::string>& unanswered);
+
+// What both one-second loops need, computed once per change of the alarm list
+// instead of every second: an alarm that is not due now becomes due exactly at
+// its next firing time, and stays due until the record changes.
+class ScheduleIndex {
+public:
+    // Rebuilds when the store's revision moved on.
+    void sync(const Json& alarms, uint64_t revision);
+    // The ids due at ref (same answer as due_ids without the unanswered set).
+    std::vector<std::string> due(LocalDateTime ref, const std::set<std::string>& ringing) const;
+    // The earliest enabled alarm firing strictly after t: its index in the list, or -1.
+    long next_after(LocalDateTime t) const;
+
+private:
+    struct Entry {
+        LocalDateTime at;
+        size_t index;
+        std::string id;
+    };
+    uint64_t revision_ = UINT64_MAX;
+    std::vector<Entry> due_from_; // by time, then list order
+    std::vector<Entry> fires_;    // enabled (explicitly) alarms by next firing, then list order
+};
+
+} // namespace tw
