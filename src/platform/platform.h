@@ -2,6 +2,8 @@
 // one implementation per OS (posix/, windows/), chosen by CMake.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -37,6 +39,19 @@ std::string write_file_durably(const std::filesystem::path& target, std::string_
 std::optional<std::string> protect_secret(std::string_view plain);
 // Nothing when the blob was not made by this account or was tampered with.
 std::optional<std::string> unprotect_secret(std::string_view blob);
+
+// ---- HTTP --------------------------------------------------------------------
+struct HttpResult {
+    bool ok = false;
+    long status = 0;   // the final response's status; 0 when none came
+    std::string body;  // the whole body when ok
+    std::string error; // why it failed, for the user; never contains the address
+};
+// One GET of an http:// or https:// address (any other scheme fails), following
+// redirects, with a User-Agent header. `timeout` bounds connecting and each wait
+// for data; a body over max_bytes fails, and so does a final status outside 200-299.
+HttpResult http_get(const std::string& url, const std::string& user_agent, std::chrono::milliseconds timeout,
+                    size_t max_bytes);
 
 // ---- single instance ---------------------------------------------------------
 // True when no other copy holds the program's instance guard; the guard is then

@@ -1,0 +1,65 @@
+// Mirrors a published calendar into one-time alarms: fetch and read on any thread,
+// merge into the store on the UI thread.
+#pragma once
+
+#include "feed/ics.h"
+#include "model/store.h"
+
+#include <chrono>
+#include <cstddef>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tw {
+
+// A sync that failed as a whole, before anything changed. The text never holds the link.
+class FeedError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct SyncCounts {
+    int added = 0, updated = 0, removed = 0;
+    bool operator==(const SyncCounts&) const = default;
+};
+
+struct FetchOptions {
+    std::chrono::milliseconds timeout{25000}; // connecting, and each wait for data
+    size_t max_bytes = size_t{64} << 20;
+};
+
+inline constexpr const char* FEED_USER_AGENT = "Tockwell";
+
+// "{uid}@{YYYYMMDDTHHMM}": one occurrence of one event, whatever the lead.
+std::string gcal_alarm_key(std::string_view uid, LocalDateTime start);
+
+// Bytes as UTF-8, every invalid sequence replaced by U+FFFD.
+std::string _utf8_lossy(std::string_view bytes);
+
+// Fetches the link and reads it with a window of days from now. Touches neither
+// the store nor any window. Throws FeedError.
+std::vector<IcsOccurrence> gcal_fetch(std::string_view link, long long days, LocalDateTime now,
+                                      const FetchOptions& options = {});
+
+// The settings gcal_lead and gcal_days as whole numbers; FeedError when a
+// hand-edited file holds something else.
+long long gcal_lead_of(const Json& settings);
+long long gcal_days_of(const Json& settings);
+
+// Applies the occurrences to the store's alarms, writes gcal_last and saves once.
+// Alarms in `ringing` and alarms snoozed past now are never removed, and a sync
+// keeps every snooze time. Throws FeedError before changing anything.
+SyncCounts gcal_merge(Store& store, const std::vector<IcsOccurrence>& occurrences, LocalDateTime now,
+                      const std::set<std::string>& ringing = {});
+
+// Deletes every imported alarm except those ringing now; returns how many.
+int gcal_clear(Store& store, const std::set<std::string>& ringing = {});
+
+// A whole sync in the calling thread: settings, fetch, merge. Throws FeedError.
+SyncCounts gcal_sync(Store& store, LocalDateTime now, const std::set<std::string>& ringing = {},
+                     const FetchOptions& options = {});
+
+} // namespace tw
