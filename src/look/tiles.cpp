@@ -1,0 +1,340 @@
+#include "look/tiles.h"
+
+#include "look/colour.h"
+#include "look/imaging.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace tw {
+
+bool HAVE_IMAGING = true;
+TileCache TILE_CACHE;
+
+namespace {
+
+constexpr int SS = 3; // supersampling factor
+
+// A filled rounded rectangle of value v in an 8-bit mask, pixel centres inside the
+// shape (x0..x1, y0..y1 in continuous coordinates) set; no anti-aliasing, the glow
+// mask is blurred straight after.
+void fill_round_rect(QImage& mask, double x0, double y0, double x1, double y1, double r, uint8_t v) {
+    r = std::max(0.0, std::min({r, (x1 - x0) / 2, (y1 - y0) / 2}));
+    const int ya = std::max(0, static_cast<int>(std::ceil(y0 - 0.5)));
+    const int yb = std::min(mask.height(), static_cast<int>(std::ceil(y1 - 0.5)));
+    for (int y = ya; y < yb; ++y) {
+        const double cy = y + 0.5;
+        const double d = std::min(cy - y0, y1 - cy);
+        const double inset = d < r ? r - std::sqrt(std::max(0.0, r * r - (r - d) * (r - d))) : 0;
+        const int xa = std::max(0, static_cast<int>(std::ceil(x0 + inset - 0.5)));
+        const int xb = std::min(mask.width(), static_cast<int>(std::ceil(x1 - inset - 0.5)));
+        if (xb > xa)
+            std::memset(mask.scanLine(y) + xa, v, static_cast<size_t>(xb - xa));
+    }
+}
+
+uint32_t premul_opaque(Rgb c) {
+    return 0xff000000u | (static_cast<uint32_t>(c.r) << 16) | (static_cast<uint32_t>(c.g) << 8) |
+           static_cast<uint32_t>(c.b);
+}
+
+// Moves every pixel toward the opaque colour c by mask / 255 (premultiplied, so a
+// transparent background takes the colour with the mask as its alpha).
+inline uint8_t toward(int from, int to, int a) {
+    return static_cast<uint8_t>((from * (255 - a) + to * a + 127) / 255);
+}
+
+uint32_t blend_pixel(uint32_t bg, Rgb c, int a) {
+    const uint32_t b = toward(bg & 0xff, c.b, a), g = toward((bg >> 8) & 0xff, c.g, a),
+                   r = toward((bg >> 16) & 0xff, c.r, a), al = toward(bg >> 24, 255, a);
+    return (al << 24) | (r << 16) | (g << 8) | b;
+}
+
+void paste_through(QImage& canvas, const QImage& mask, Rgb c) {
+    const int cw = canvas.width(), ch = canvas.height();
+    for (int y = 0; y < ch; ++y) {
+        auto* p = reinterpret_cast<uint32_t*>(canvas.scanLine(y));
+        const uint8_t* m = mask.constScanLine(y);
+        for (int x = 0; x < cw; ++x)
+            if (m[x])
+                p[x] = blend_pixel(p[x], c, m[x]);
+    }
+}
+
+// The same over a flat background: one table look-up per pixel.
+void paste_through_flat(QImage& canvas, const QImage& mask, uint32_t bg, Rgb c) {
+    uint32_t lut[256];
+    for (int a = 0; a < 256; ++a)
+        lut[a] = blend_pixel(bg, c, a);
+    const int cw = canvas.width(), ch = canvas.height();
+    for (int y = 0; y < ch; ++y) {
+        auto* p = reinterpret_cast<uint32_t*>(canvas.scanLine(y));
+        const uint8_t* m = mask.constScanLine(y);
+        for (int x = 0; x < cw; ++x)
+            p[x] = lut[m[x]];
+    }
+}
+
+// The horizontal gradient with the sheen over the top 46 % and the shade below.
+QImage body_gradient(int bw, int bh, Rgb c1, Rgb c2, double gloss) {
+    QImage body(bw, bh, QImage::Format_ARGB32_Premultiplied);
+    std::vector<uint8_t> cols(static_cast<size_t>(bw) * 4);
+    for (int x = 0; x < bw; ++x) {
+        const Rgb c = mix(c1, c2, static_cast<double>(x) / std::max(1, bw - 1));
+        cols[x * 4] = static_cast<uint8_t>(c.b);
+        cols[x * 4 + 1] = static_cast<uint8_t>(c.g);
+        cols[x * 4 + 2] = static_cast<uint8_t>(c.r);
+        cols[x * 4 + 3] = 255;
+    }
+    const int n = bw * 4;
+    for (int y = 0; y < bh; ++y) {
+        const double t = static_cast<double>(y) / std::max(1, bh - 1);
+        int a, over;
+        if (t < 0.46) {
+            const double k = 1 - t / 0.46;
+            a = static_cast<int>(255 * gloss * k * k);
+            over = 255;
+        } else {
+            a = static_cast<int>(150 * std::pow((t - 0.46) / 0.54, 1.6));
+            over = 0;
+        }
+        a = std::clamp(a, 0, 255);
+        const uint16_t keep = static_cast<uint16_t>(255 - a);
+        const uint16_t add = static_cast<uint16_t>(over * a + 128);
+        uint8_t* row = body.scanLine(y);
+        // (v * keep + over * a) / 255, rounded, in 16-bit lanes.
+        for (int i = 0; i < n; ++i) {
+            const uint16_t v = static_cast<uint16_t>(cols[i] * keep + add);
+            row[i] = static_cast<uint8_t>((v + (v >> 8)) >> 8);
+        }
+        auto* px = reinterpret_cast<uint32_t*>(row);
+        for (int x = 0; x < bw; ++x)
+            px[x] |= 0xff000000u;
+    }
+    return body;
+}
+
+// Anti-aliased coverage of a pixel whose centre lies d pixels outside a shape.
+inline float cover(float d) {
+    return std::clamp(0.5f - d, 0.0f, 1.0f);
+}
+
+// Signed distance from (x, y) to a rounded rectangle with centre (cx, cy), half
+// sizes hx, hy and corner radius r (negative inside).
+inline float round_rect_distance(float x, float y, float cx, float cy, float hx, float hy, float r) {
+    const float qx = std::fabs(x - cx) - (hx - r);
+    const float qy = std::fabs(y - cy) - (hy - r);
+    if (qx <= 0 || qy <= 0)
+        return std::max(qx, qy) - r;
+    return std::sqrt(qx * qx + qy * qy) - r;
+}
+
+// Approximate signed distance to an ellipse with centre (0, 0) and radii a, b.
+inline float ellipse_distance(float dx, float dy, float a, float b) {
+    if (a <= 0 || b <= 0)
+        return 1e9f;
+    const float u = dx / a, v = dy / b;
+    const float f = std::sqrt(u * u + v * v);
+    const float g = std::sqrt(u * u / (a * a) + v * v / (b * b));
+    return g > 0 ? (f * f - 1) / (2 * g) : -std::min(a, b); // (f^2 - 1) / |grad f^2|
+}
+
+inline void lighten(uint8_t* px, float alpha) {
+    // White blended over an opaque pixel.
+    for (int k = 0; k < 3; ++k)
+        px[k] = static_cast<uint8_t>(px[k] + (255 - px[k]) * alpha + 0.5f);
+}
+
+// The white rim (alpha 120) inside (1, 1)-(bw - 2, bh - 2) and the top arc (alpha 90),
+// the upper half of the ellipse in (1, 1)-(bw - 2, 1.4 bh), both lw wide.
+void draw_rim_and_arc(QImage& body, double rr, double lw_d) {
+    const int bw = body.width(), bh = body.height();
+    const float lw = static_cast<float>(lw_d);
+    const float fbw = static_cast<float>(bw), fbh = static_cast<float>(bh);
+    const float hx = (fbw - 2) / 2, hy = (fbh - 2) / 2;
+    const float cx = fbw / 2, cy = fbh / 2;
+    const float r = std::min({static_cast<float>(rr), hx, hy});
+    // Arc ellipse: outer radii, centre.
+    const float ea = (fbw - 2) / 2, eb = (1.4f * fbh - 1) / 2;
+    const float ecy = 1 + eb;
+    for (int y = 0; y < bh; ++y) {
+        uint8_t* row = body.scanLine(y);
+        const float py = static_cast<float>(y) + 0.5f;
+        const bool edge_row = py < 1 + lw + 1.5f || py > fbh - 1 - lw - 1.5f;
+        const float straight = std::max(0.0f, hx - r); // half length of the straight top edge
+        for (int x = 0; x < bw; ++x) {
+            const float px = static_cast<float>(x) + 0.5f;
+            // Away from the top and bottom rows only the ends carry the rim.
+            if (!edge_row && std::fabs(px - cx) < straight - 0.0f && std::fabs(px - cx) < hx - lw - 1.5f)
+                continue;
+            const float d = round_rect_distance(px, py, cx, cy, hx, hy, r);
+            const float a = cover(d) - cover(d + lw);
+            if (a > 0)
+                lighten(row + x * 4, a * (120.0f / 255.0f));
+        }
+        if (py > ecy)
+            continue;
+        // The arc's band on this row: between the outer and the inner ellipse.
+        const float dy = py - ecy;
+        const float wo = ea * std::sqrt(std::max(0.0f, 1 - (dy / eb) * (dy / eb)));
+        const float ib = eb - lw, ia = ea - lw;
+        const bool inner = ib > 0 && std::fabs(dy) < ib;
+        const float wi = inner ? ia * std::sqrt(std::max(0.0f, 1 - (dy / ib) * (dy / ib))) : 0;
+        auto band = [&](float from, float to) {
+            const int xa = std::max(0, static_cast<int>(std::floor(from)));
+            const int xb = std::min(bw, static_cast<int>(std::ceil(to)));
+            for (int x = xa; x < xb; ++x) {
+                const float dx = static_cast<float>(x) + 0.5f - cx;
+                const float d = ellipse_distance(dx, dy, ea, eb);
+                const float a = cover(d) - (inner || ib > 0 ? cover(ellipse_distance(dx, dy, ia, ib)) : 0.0f);
+                if (a > 0)
+                    lighten(row + x * 4, a * (90.0f / 255.0f));
+            }
+        };
+        if (inner && wi > 2) {
+            band(cx - wo - 1.5f, cx - wi + 1.5f);
+            band(cx + wi - 1.5f, cx + wo + 1.5f);
+        } else {
+            band(cx - wo - 1.5f, cx + wo + 1.5f);
+        }
+    }
+}
+
+// Pastes the opaque body onto the canvas at (ox, oy) through its rounded shape.
+void paste_body(QImage& canvas, const QImage& body, int ox, int oy, double rr) {
+    const int bw = body.width(), bh = body.height();
+    const float hx = static_cast<float>(bw) / 2, hy = static_cast<float>(bh) / 2;
+    const float r = std::min({static_cast<float>(rr), hx, hy});
+    const int ch = canvas.height();
+    for (int y = 0; y < bh; ++y) {
+        const int cyy = oy + y;
+        if (cyy < 0 || cyy >= ch)
+            continue;
+        const auto* src = reinterpret_cast<const uint32_t*>(body.constScanLine(y));
+        auto* dst = reinterpret_cast<uint32_t*>(canvas.scanLine(cyy)) + ox;
+        const float py = static_cast<float>(y) + 0.5f;
+        const int xmax = std::min(bw, canvas.width() - ox);
+        for (int x = 0; x < xmax; ++x) {
+            const float d = round_rect_distance(static_cast<float>(x) + 0.5f, py, hx, hy, hx, hy, r);
+            if (d <= -0.5f) {
+                dst[x] = src[x];
+            } else if (d < 0.5f) {
+                const int a = static_cast<int>(cover(d) * 255 + 0.5f);
+                const uint32_t s = src[x], t = dst[x];
+                uint32_t o = 0;
+                for (int k = 0; k < 32; k += 8) {
+                    const int sv = (s >> k) & 0xff, tv = (t >> k) & 0xff;
+                    o |= static_cast<uint32_t>((sv * a + tv * (255 - a) + 127) / 255) << k;
+                }
+                dst[x] = o;
+            }
+        }
+    }
+}
+
+QImage render_tile(int w, int h, int radius, std::string_view color, std::string_view page_bg, double gloss,
+                   int glow, bool hover, bool press, const QImage* bg_img, double dpr) {
+    auto [s1, s2] = gradient_for(color);
+    Rgb c1 = parse_colour(s1), c2 = parse_colour(s2);
+    if (hover) {
+        c1 = mix(c1, Rgb{255, 255, 255}, 0.16);
+        c2 = mix(c2, Rgb{255, 255, 255}, 0.1);
+    }
+    // Geometry in supersampled device pixels.
+    const double k = SS * dpr;
+    const int out_w = std::max(1, static_cast<int>(std::lround((w + 2 * glow) * dpr)));
+    const int out_h = std::max(1, static_cast<int>(std::lround((h + 2 * glow) * dpr)));
+    const int W = out_w * SS, H = out_h * SS;
+    const int bw = std::max(1, static_cast<int>(std::lround(w * k)));
+    const int bh = std::max(1, static_cast<int>(std::lround(h * k)));
+    const double rr = radius * k;
+    const int ox = static_cast<int>(std::lround(glow * k));
+    int oy = ox;
+    if (press)
+        oy += static_cast<int>(1.5 * k);
+
+    const bool flat = !bg_img || bg_img->isNull();
+    const uint32_t flat_bg = page_bg.empty() ? 0u : premul_opaque(parse_colour(page_bg));
+    QImage canvas(W, H, QImage::Format_ARGB32_Premultiplied);
+    if (!flat) {
+        canvas = imaging::resize_bicubic(bg_img->convertToFormat(QImage::Format_RGB32), W, H);
+        canvas.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied); // opaque already
+    }
+    if (glow > 0) {
+        QImage mask(W, H, QImage::Format_Alpha8);
+        mask.fill(0);
+        const double drop = 2 * dpr * SS; // 2 final pixels down
+        fill_round_rect(mask, ox, oy + drop, ox + bw, oy + bh + drop, rr, 210);
+        imaging::gaussian_blur(mask, glow * k * 0.75);
+        if (flat)
+            paste_through_flat(canvas, mask, flat_bg, mix(c1, c2, 0.5));
+        else
+            paste_through(canvas, mask, mix(c1, c2, 0.5));
+    } else if (flat) {
+        canvas.fill(flat_bg);
+    }
+
+    QImage body = body_gradient(bw, bh, c1, c2, gloss);
+    draw_rim_and_arc(body, rr, SS * dpr);
+    paste_body(canvas, body, ox, oy, rr);
+    QImage out = imaging::resize_lanczos(canvas, out_w, out_h);
+    out.setDevicePixelRatio(dpr);
+    return out;
+}
+
+} // namespace
+
+std::string tile_key(int w, int h, int radius, std::string_view color, std::string_view page_bg, double gloss,
+                     int glow, bool hover, bool press, const std::optional<std::string>& bg_key, double dpr) {
+    std::string key;
+    key.reserve(96);
+    key += std::to_string(w) + ',' + std::to_string(h) + ',' + std::to_string(radius) + ',';
+    key += color;
+    key += ',';
+    key += page_bg;
+    key += ',' + std::to_string(std::lround(gloss * 100)) + ',' + std::to_string(glow) + ',' +
+           (hover ? '1' : '0') + ',' + (press ? '1' : '0') + ',';
+    key += bg_key ? "k" + *bg_key : std::string("-");
+    key += ',' + std::to_string(std::lround(dpr * 1000));
+    return key;
+}
+
+const QImage* TileCache::find(const std::string& key) const {
+    auto it = tiles_.find(key);
+    return it == tiles_.end() ? nullptr : &it->second;
+}
+
+void TileCache::insert(const std::string& key, const QImage& img) {
+    if (tiles_.insert_or_assign(key, img).second)
+        order_.push_back(key);
+    while (order_.size() > MAX_TILES) {
+        tiles_.erase(order_.front());
+        order_.pop_front();
+    }
+}
+
+void TileCache::clear() {
+    tiles_.clear();
+    order_.clear();
+}
+
+QImage glass_tile(int w, int h, int radius, std::string_view color, std::string_view page_bg, double gloss,
+                  int glow, bool hover, bool press, const QImage* bg_img, std::optional<std::string> bg_key,
+                  double dpr) {
+    if (!HAVE_IMAGING || w < 2 || h < 2)
+        return {};
+    if (!(dpr > 0) || !std::isfinite(dpr))
+        dpr = 1.0;
+    glow = std::max(0, glow);
+    const std::string key = tile_key(w, h, radius, color, page_bg, gloss, glow, hover, press, bg_key, dpr);
+    if (const QImage* hit = TILE_CACHE.find(key))
+        return *hit;
+    QImage img = render_tile(w, h, radius, color, page_bg, gloss, glow, hover, press, bg_img, dpr);
+    ++TILE_CACHE.renders;
+    TILE_CACHE.insert(key, img);
+    return img;
+}
+
+} // namespace tw
