@@ -10,6 +10,7 @@
 #include "desktop/startup.h"
 #include "desktop/tray.h"
 #include "desktop/update.h"
+#include "feed/gcal.h"
 #include "look/palette.h"
 #include "model/rules.h"
 #include "pages/shell.h"
@@ -258,7 +259,34 @@ void App::_gcal_loop() {
 }
 
 void App::_gcal_once() {
-    // The calendar feed plugs in here.
+    // Settings are read at every run: switching the sync off or clearing the link
+    // takes effect at the next one. Failures stay silent.
+    Json& s = store_.settings();
+    std::string link = text_or(s, "gcal_url");
+    if (!flag_of(s, "gcal_auto", true) || link.find_first_not_of(" \t\r\n") == std::string::npos)
+        return;
+    long long days = 0;
+    try {
+        days = gcal_days_of(s);
+    } catch (const FeedError&) {
+        return;
+    }
+    LocalDateTime at = current();
+    run_worker([this, link = std::move(link), days, at] {
+        auto occurrences = std::make_shared<std::vector<IcsOccurrence>>(gcal_fetch(link, days, at));
+        // The merge runs on the UI thread as one task; dropped if the App is gone.
+        post_to_ui([this, occurrences] {
+            try {
+                SyncCounts n = gcal_merge(store_, *occurrences, current(), ringing);
+                if (n.added || n.removed) {
+                    set_status(QString("Google Calendar  \u2022  %1 new, %2 removed").arg(n.added).arg(n.removed));
+                    if (page == "alarms")
+                        refresh();
+                }
+            } catch (const std::exception&) {
+            }
+        });
+    });
 }
 
 } // namespace tw
