@@ -279,7 +279,8 @@ void App::_gcal_once() {
             try {
                 SyncCounts n = gcal_merge(store_, *occurrences, current(), ringing);
                 if (n.added || n.removed) {
-                    set_status(QString("Google Calendar  \u2022  %1 new, %2 removed").arg(n.added).arg(n.removed));
+                    set_status(
+                        QString("Google Calendar  \u2022  %1 new, %2 removed").arg(n.added).arg(n.removed));
                     if (page == "alarms")
                         refresh();
                 }
