@@ -9,3 +9,6 @@ source scripts/session.sh
 trap stop_session EXIT
 start_session
 ctest --test-dir build -j2 --output-on-failure --timeout 300
+stop_session
+# The Windows layer: cross-built and run under Wine.
+scripts/test-windows.sh

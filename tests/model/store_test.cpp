@@ -190,10 +190,12 @@ TEST_F(StoreLink, NeverWrittenInClearAndReadBack) {
     // Saving again without a change keeps the same protected text.
     again.save();
     EXPECT_EQ(read_file(dir / "data.json"), text);
+#ifndef _WIN32
     // The key file lives outside the data folder, for the owner only.
     auto key = home / "config" / "Tockwell" / "link.key";
     ASSERT_TRUE(fs::exists(key));
     EXPECT_EQ(fs::status(key).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+#endif
 }
 
 TEST_F(StoreLink, PlainLinkOfOldFileIsProtectedAtNextSave) {
@@ -206,22 +208,28 @@ TEST_F(StoreLink, PlainLinkOfOldFileIsProtectedAtNextSave) {
     EXPECT_EQ(again.settings()["gcal_url"], link);
 }
 
-TEST_F(StoreLink, ForeignProtectedValueReadsAsNoLinkAndStaysInFile) {
-    {
-        Store store(dir / "data.json");
-        store.settings()["gcal_url"] = link;
-        store.save();
-    }
-    std::string stored = Json::parse(read_file(dir / "data.json"))["settings"]["gcal_url"];
-    // Another account: another key.
+// A value protected for another account (a data folder carried to another PC).
+std::string foreign_protected_value(const std::string& link) {
+#ifdef _WIN32
+    (void)link; // not a blob this account's data protection accepts
+    return "protected:" +
+           std::string("AQAAANCMnd8BFdERjHoAwE/Cl+sBAAAAq0zFzyfdfk2vzHDcV8Y8ugQAAAACAAAAAAAQZgAAAAEAAC");
+#else
     TempDir other_home;
     test::ScopedEnv other{"XDG_CONFIG_HOME", (other_home / "config").string()};
+    return *protect_link(link);
+#endif
+}
+
+TEST_F(StoreLink, ForeignProtectedValueReadsAsNoLinkAndStaysInFile) {
+    std::string stored = foreign_protected_value(link);
+    write_file(dir / "data.json", Json{{"settings", {{"gcal_url", stored}}}}.dump());
     Store store(dir / "data.json");
     EXPECT_EQ(store.settings()["gcal_url"], "");
     store.settings()["sound"] = "Bell";
     store.save();
     EXPECT_EQ(Json::parse(read_file(dir / "data.json"))["settings"]["gcal_url"], stored);
-    // A new link set there replaces it.
+    // A new link set here replaces it.
     store.settings()["gcal_url"] = "https://other.example/x.ics";
     store.save();
     EXPECT_NE(Json::parse(read_file(dir / "data.json"))["settings"]["gcal_url"], stored);
