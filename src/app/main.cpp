@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     }
     RINGER.set_sound_dir(paths.sounds);
     Store store(paths.file);
+    RINGER.set_store(&store);
     if (!single_instance(paths.dir))
         return 0;
 

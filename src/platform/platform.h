@@ -61,4 +61,20 @@ bool claim_single_instance(const std::filesystem::path& data_dir);
 // Releases the guard early (before a self-update starts the new program).
 void release_single_instance();
 
+// ---- sound and volume --------------------------------------------------------
+// Whether this build can play sound at all.
+bool sound_available();
+// Loops a WAV file in the background until sound_stop, replacing what played
+// before. Failures (no sound server, no device, a damaged file) are silent.
+void sound_loop(const std::filesystem::path& wav);
+// Plays a WAV file once in the background; silent on failure.
+void sound_once(const std::filesystem::path& wav);
+// Ends every sound of the process.
+void sound_stop();
+// Pushes the system volume up; safe from any thread. Windows: `steps` volume-up
+// commands sent synchronously to window, else the foreground window, else the
+// desktop. Elsewhere: unmutes the default output and raises it to 100 % (steps
+// unused), without waiting for the sound server.
+void push_volume_up(void* window, int steps);
+
 } // namespace tw::platform

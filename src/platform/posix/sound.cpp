@@ -1,0 +1,364 @@
+// Sound through PulseAudio (or PipeWire's PulseAudio service), on libpulse's
+// threaded main loop: one connection for the process, driven by its own thread.
+// Every call only records what is wanted and issues requests under the loop's
+// lock; nothing here waits for the server, so a missing or hung server can never
+// stall the UI thread or the volume loop. Failures are silent by design: an alarm
+// that cannot be heard still shows its popup.
+#include "platform/platform.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace tw::platform {
+
+namespace {
+
+struct Pcm {
+    pa_sample_spec spec{};
+    std::vector<uint8_t> data; // whole frames only
+};
+
+uint32_t le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+uint16_t le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+// Reads a RIFF WAVE file with integer PCM (8, 16, 24, 32 bit) or 32-bit float
+// samples. Nothing for a file that is missing, damaged or of another kind.
+std::shared_ptr<const Pcm> read_wav(const std::filesystem::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f)
+        return nullptr;
+    std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
+        return nullptr;
+    auto pcm = std::make_shared<Pcm>();
+    bool have_fmt = false;
+    size_t pos = 12;
+    while (pos + 8 <= b.size()) {
+        const uint8_t* id = b.data() + pos;
+        size_t len = le32(id + 4);
+        size_t body = pos + 8;
+        size_t avail = std::min(len, b.size() - body);
+        if (std::memcmp(id, "fmt ", 4) == 0 && avail >= 16) {
+            uint16_t format = le16(b.data() + body);
+            uint16_t channels = le16(b.data() + body + 2);
+            uint32_t rate = le32(b.data() + body + 4);
+            uint16_t bits = le16(b.data() + body + 14);
+            pa_sample_format_t sf = PA_SAMPLE_INVALID;
+            if (format == 1 && bits == 8)
+                sf = PA_SAMPLE_U8;
+            else if (format == 1 && bits == 16)
+                sf = PA_SAMPLE_S16LE;
+            else if (format == 1 && bits == 24)
+                sf = PA_SAMPLE_S24LE;
+            else if (format == 1 && bits == 32)
+                sf = PA_SAMPLE_S32LE;
+            else if (format == 3 && bits == 32)
+                sf = PA_SAMPLE_FLOAT32LE;
+            pcm->spec = {sf, rate, static_cast<uint8_t>(std::min<uint16_t>(channels, 255))};
+            have_fmt = channels <= PA_CHANNELS_MAX && pa_sample_spec_valid(&pcm->spec);
+        } else if (std::memcmp(id, "data", 4) == 0 && have_fmt) {
+            size_t frame = pa_frame_size(&pcm->spec);
+            size_t n = avail - avail % frame;
+            if (n == 0)
+                return nullptr;
+            pcm->data.assign(b.begin() + static_cast<std::ptrdiff_t>(body),
+                             b.begin() + static_cast<std::ptrdiff_t>(body + n));
+            return pcm;
+        }
+        pos = body + len + (len & 1);
+    }
+    return nullptr;
+}
+
+// One playing stream and what it plays. Owned by the stream's callbacks: freed
+// when the stream ends (terminated or failed).
+struct Playback {
+    std::shared_ptr<const Pcm> pcm;
+    size_t pos = 0;
+    bool loop = false;
+    bool cancelled = false; // stopped before the server confirmed the stream
+    bool draining = false;
+};
+
+class Pulse {
+    struct Active {
+        pa_stream* s = nullptr;
+        Playback* pb = nullptr;
+    };
+
+public:
+    static Pulse& get() {
+        // Never destroyed: the loop's thread may outlive static teardown.
+        static Pulse* p = made_ = new Pulse;
+        return *p;
+    }
+    // The instance if any sound was played; stopping needs no connection.
+    static Pulse* made() { return made_; }
+
+    void loop(std::shared_ptr<const Pcm> pcm) { play(std::move(pcm), true); }
+    void once(std::shared_ptr<const Pcm> pcm) { play(std::move(pcm), false); }
+
+    void stop() {
+        if (!ml_)
+            return;
+        pa_threaded_mainloop_lock(ml_);
+        want_loop_.reset();
+        want_once_.reset();
+        end(loop_);
+        end(once_);
+        pa_threaded_mainloop_unlock(ml_);
+    }
+
+    void push_volume() {
+        if (!ml_)
+            return;
+        pa_threaded_mainloop_lock(ml_);
+        want_volume_ = true;
+        if (connect())
+            apply();
+        pa_threaded_mainloop_unlock(ml_);
+    }
+
+private:
+    Pulse() {
+        ml_ = pa_threaded_mainloop_new();
+        if (ml_ && pa_threaded_mainloop_start(ml_) < 0) {
+            pa_threaded_mainloop_free(ml_);
+            ml_ = nullptr;
+        }
+    }
+
+    void play(std::shared_ptr<const Pcm> pcm, bool looped) {
+        if (!ml_)
+            return;
+        pa_threaded_mainloop_lock(ml_);
+        // One sound at a time, as the Windows call behaves.
+        want_loop_.reset();
+        want_once_.reset();
+        end(loop_);
+        end(once_);
+        (looped ? want_loop_ : want_once_) = std::move(pcm);
+        if (connect())
+            apply();
+        pa_threaded_mainloop_unlock(ml_);
+    }
+
+    // True when the connection is ready now; otherwise starts connecting (again,
+    // after a failure) and apply() runs once it is ready.
+    bool connect() {
+        if (ctx_) {
+            auto st = pa_context_get_state(ctx_);
+            if (st == PA_CONTEXT_READY)
+                return true;
+            if (PA_CONTEXT_IS_GOOD(st))
+                return false; // still connecting
+            pa_context_set_state_callback(ctx_, nullptr, nullptr);
+            pa_context_unref(ctx_);
+            ctx_ = nullptr;
+        }
+        pa_proplist* props = pa_proplist_new();
+        pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Tockwell");
+        pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, "tockwell");
+        ctx_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(ml_), "Tockwell", props);
+        pa_proplist_free(props);
+        if (!ctx_)
+            return false;
+        pa_context_set_state_callback(ctx_, &Pulse::on_context_state, this);
+        if (pa_context_connect(ctx_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            pa_context_set_state_callback(ctx_, nullptr, nullptr);
+            pa_context_unref(ctx_);
+            ctx_ = nullptr;
+        }
+        return false;
+    }
+
+    static void on_context_state(pa_context* c, void* self) {
+        auto* p = static_cast<Pulse*>(self);
+        if (c == p->ctx_ && pa_context_get_state(c) == PA_CONTEXT_READY)
+            p->apply();
+    }
+
+    // Starts what is wanted on a ready connection.
+    void apply() {
+        if (want_loop_ && !loop_.s)
+            loop_ = open(want_loop_, true);
+        if (want_once_) {
+            once_ = open(want_once_, false);
+            want_once_.reset();
+        }
+        if (want_volume_) {
+            want_volume_ = false;
+            if (auto* op = pa_context_get_server_info(ctx_, &Pulse::on_server_info, nullptr))
+                pa_operation_unref(op);
+        }
+    }
+
+    Active open(const std::shared_ptr<const Pcm>& pcm, bool looped) {
+        pa_stream* s = pa_stream_new(ctx_, looped ? "Alarm" : "Click", &pcm->spec, nullptr);
+        if (!s)
+            return {};
+        auto* pb = new Playback{pcm, 0, looped};
+        pa_stream_set_state_callback(s, &Pulse::on_stream_state, pb);
+        pa_stream_set_write_callback(s, &Pulse::on_write, pb);
+        // A short server-side buffer, so that stopping silences at once.
+        pa_buffer_attr attr;
+        attr.maxlength = static_cast<uint32_t>(-1);
+        attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(80 * 1000, &pcm->spec));
+        attr.prebuf = static_cast<uint32_t>(-1);
+        attr.minreq = static_cast<uint32_t>(-1);
+        attr.fragsize = static_cast<uint32_t>(-1);
+        if (pa_stream_connect_playback(s, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0) {
+            release(s);
+            delete pb;
+            return {};
+        }
+        return {s, pb};
+    }
+
+    // Silences a stream at once; its callbacks free it when the server confirms.
+    static void end(Active& a) {
+        if (!a.s)
+            return;
+        a.pb->cancelled = true; // nothing more is written
+        // A stream still being created cannot be disconnected yet: it ends as soon
+        // as it becomes ready.
+        if (pa_stream_get_state(a.s) == PA_STREAM_READY)
+            pa_stream_disconnect(a.s);
+        a = {};
+    }
+
+    static void release(pa_stream* s) {
+        pa_stream_set_state_callback(s, nullptr, nullptr);
+        pa_stream_set_write_callback(s, nullptr, nullptr);
+        pa_stream_unref(s);
+    }
+
+    static void on_stream_state(pa_stream* s, void* userdata) {
+        auto* pb = static_cast<Playback*>(userdata);
+        auto st = pa_stream_get_state(s);
+        if (st == PA_STREAM_READY && pb->cancelled) {
+            pa_stream_disconnect(s);
+        } else if (st == PA_STREAM_FAILED || st == PA_STREAM_TERMINATED) {
+            Pulse& p = get();
+            if (p.loop_.s == s)
+                p.loop_ = {};
+            if (p.once_.s == s)
+                p.once_ = {};
+            release(s);
+            delete pb;
+        }
+    }
+
+    static void on_write(pa_stream* s, size_t nbytes, void* userdata) {
+        auto* pb = static_cast<Playback*>(userdata);
+        if (pb->cancelled || pb->draining)
+            return;
+        const auto& data = pb->pcm->data;
+        while (nbytes > 0) {
+            if (pb->pos >= data.size()) {
+                if (!pb->loop)
+                    break;
+                pb->pos = 0;
+            }
+            size_t n = std::min(nbytes, data.size() - pb->pos);
+            if (pa_stream_write(s, data.data() + pb->pos, n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+                return;
+            pb->pos += n;
+            nbytes -= n;
+        }
+        if (!pb->loop && pb->pos >= data.size()) {
+            pb->draining = true;
+            if (auto* op = pa_stream_drain(s, &Pulse::on_drained, nullptr))
+                pa_operation_unref(op);
+        }
+    }
+
+    static void on_drained(pa_stream* s, int, void*) {
+        if (pa_stream_get_state(s) == PA_STREAM_READY)
+            pa_stream_disconnect(s);
+    }
+
+    static void on_server_info(pa_context* c, const pa_server_info* info, void*) {
+        if (!info || !info->default_sink_name)
+            return;
+        if (auto* op =
+                pa_context_get_sink_info_by_name(c, info->default_sink_name, &Pulse::on_sink_info, nullptr))
+            pa_operation_unref(op);
+    }
+
+    // Unmutes the sink and lifts every channel below 100 % to 100 %; louder
+    // channels stay as they are.
+    static void on_sink_info(pa_context* c, const pa_sink_info* info, int eol, void*) {
+        if (eol || !info)
+            return;
+        if (info->mute) {
+            if (auto* op = pa_context_set_sink_mute_by_index(c, info->index, 0, nullptr, nullptr))
+                pa_operation_unref(op);
+        }
+        pa_cvolume v = info->volume;
+        bool raise = false;
+        for (uint8_t ch = 0; ch < v.channels; ++ch) {
+            if (v.values[ch] < PA_VOLUME_NORM) {
+                v.values[ch] = PA_VOLUME_NORM;
+                raise = true;
+            }
+        }
+        if (raise) {
+            if (auto* op = pa_context_set_sink_volume_by_index(c, info->index, &v, nullptr, nullptr))
+                pa_operation_unref(op);
+        }
+    }
+
+    pa_threaded_mainloop* ml_ = nullptr;
+    pa_context* ctx_ = nullptr;
+    Active loop_, once_;
+    std::shared_ptr<const Pcm> want_loop_; // looped until stop, also across reconnects
+    std::shared_ptr<const Pcm> want_once_;
+    bool want_volume_ = false;
+    static inline std::atomic<Pulse*> made_{nullptr};
+};
+
+} // namespace
+
+bool sound_available() {
+    return true;
+}
+
+void sound_loop(const std::filesystem::path& wav) {
+    auto pcm = read_wav(wav);
+    if (!pcm) {
+        sound_stop();
+        return;
+    }
+    Pulse::get().loop(std::move(pcm));
+}
+
+void sound_once(const std::filesystem::path& wav) {
+    if (auto pcm = read_wav(wav))
+        Pulse::get().once(std::move(pcm));
+}
+
+void sound_stop() {
+    if (Pulse* p = Pulse::made())
+        p->stop();
+}
+
+void push_volume_up(void*, int) {
+    Pulse::get().push_volume();
+}
+
+} // namespace tw::platform
