@@ -9,6 +9,8 @@ source scripts/session.sh
 trap stop_session EXIT
 start_session
 ctest --test-dir build -j2 --output-on-failure --timeout 300
+# The iCalendar reader under libFuzzer for a bounded time (longer by hand: tests/fuzz/run.sh 3600).
+tests/fuzz/run.sh 20
 stop_session
 # The Windows layer: cross-built and run under Wine.
 scripts/test-windows.sh
