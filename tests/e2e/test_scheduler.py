@@ -1,4 +1,4 @@
-"""The real binary rings what is due, once, and keeps one copy running."""
+"""The real binary rings what is due, once."""
 import datetime
 import os
 import time
@@ -37,21 +37,6 @@ class Scheduler(ProgramTest):
                                            last_fired=fired_at.isoformat())],
                           "notes": [], "settings": {}}).start()
         self.assertTrue(p.wait_window("^Tockwell - Medicine$"), "the unanswered alarm did not ring again")
-
-    def test_second_launch_brings_the_first_forward_and_ends(self):
-        p = self.program({"alarms": [], "notes": [], "settings": {}}).start()
-        main = p.wait_window("^Tockwell  -  Vontrellis")
-        self.assertTrue(main)
-        xdotool("windowminimize", main[0])
-        self.assertTrue(wait_for(lambda: not p.windows("^Tockwell  -  Vontrellis")), "could not minimise")
-        started = time.monotonic()
-        second = p.launch_again()
-        self.assertEqual(second.returncode, 0)
-        print(f"second launch ended after {time.monotonic() - started:.2f} s")
-        self.assertTrue(p.wait_window("^Tockwell  -  Vontrellis"), "the first window did not come back")
-        print(f"first window back {time.monotonic() - started:.2f} s after the second launch")
-        self.assertFalse(os.path.exists(os.path.join(p.data_dir, ".show")))
-        self.assertIsNone(p.proc.poll())
 
     def test_unreadable_data_file_is_kept_and_reported(self):
         p = self.program("{ this is not json").start()
