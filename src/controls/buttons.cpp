@@ -1,0 +1,195 @@
+#include "controls/buttons.h"
+
+#include "app/display.h"
+#include "controls/click.h"
+#include "look/colour.h"
+#include "look/palette.h"
+#include "look/tiles.h"
+#include "look/vector_glass.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace tw {
+
+namespace {
+
+void draw_label(QPainter& p, const QFont& font, const std::string& colour, QPointF centre,
+                const QString& text) {
+    p.setFont(font);
+    p.setPen(qcolor(colour));
+    const QFontMetricsF fm(font);
+    const double w = fm.horizontalAdvance(text);
+    // Centred on the point: half the advance left, and the middle of the line box.
+    p.drawText(QPointF(centre.x() - w / 2, centre.y() - fm.height() / 2 + fm.ascent()), text);
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ RButton
+
+RButton::RButton(QWidget* parent, const QString& text_, std::function<void()> command_, std::string bg,
+                 std::string fill, std::string fg_, const QFont* font_, int padx, int pady)
+    : QWidget(parent), page_bg(std::move(bg)), base(std::move(fill)), fg(std::move(fg_)),
+      font(font_ ? *font_ : QFont(FS, 10, QFont::Bold)), text(text_), command(std::move(command_)) {
+    const QFontMetrics fm(font);
+    body_w = fm.horizontalAdvance(text) + 2 * S(padx);
+    body_h = fm.lineSpacing() + 2 * S(pady);
+    glow = is_neutral(base) ? 0 : S(8);
+    setFixedSize(body_w + 2 * glow, body_h + 2 * glow);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void RButton::set_text(const QString& t) {
+    text = t;
+    hover = press = false;
+    update();
+}
+
+void RButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const double r = body_h / 2.0;
+    image = glass_tile(body_w, body_h, static_cast<int>(r), base, "", hover ? 0.62 : 0.5, glow, hover, press,
+                       nullptr, std::nullopt, devicePixelRatioF());
+    if (!image.isNull())
+        p.drawImage(QPointF(0, 0), image);
+    else
+        glass_body(p, glow, glow, glow + body_w, glow + body_h, r, base, hover ? 0.6 : 0.5);
+    draw_label(p, font, fg, QPointF(glow + body_w / 2.0, glow + body_h / 2.0 + (press ? S(2) : 0)), text);
+}
+
+void RButton::enterEvent(QEnterEvent*) {
+    hover = true;
+    update();
+}
+
+void RButton::leaveEvent(QEvent*) {
+    hover = false;
+    update();
+}
+
+void RButton::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton)
+        return;
+    play_click();
+    armed_ = true;
+    hover = press = true;
+    update();
+}
+
+void RButton::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton || !armed_)
+        return;
+    // Qt hands the release to the pressed button wherever the pointer is; the
+    // command runs either way.
+    armed_ = false;
+    press = false;
+    hover = true;
+    update();
+    if (command)
+        command();
+}
+
+// ------------------------------------------------------------------ IconButton
+
+IconButton::IconButton(QWidget* parent, const QString& glyph_, std::function<void()> command_, std::string bg,
+                       std::string fill, std::string fg_, int size_, int font_size_)
+    : QWidget(parent), page_bg(std::move(bg)), base(std::move(fill)), fg(std::move(fg_)), glyph(glyph_),
+      command(std::move(command_)), size(S(size_)), font_size(font_size_) {
+    glow = is_neutral(base) ? 0 : S(8);
+    setFixedSize(size + 2 * glow, size + 2 * glow);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void IconButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    image = glass_tile(size, size, size / 2, base, "", hover ? 0.6 : 0.48, glow, hover, false, nullptr,
+                       std::nullopt, devicePixelRatioF());
+    if (!image.isNull())
+        p.drawImage(QPointF(0, 0), image);
+    else
+        glass_body(p, glow, glow, glow + size, glow + size, size / 2.0, base, hover ? 0.6 : 0.48);
+    draw_label(p, QFont(FS, font_size, QFont::Bold), fg, QPointF(glow + size / 2.0, glow + size / 2.0 - 1),
+               glyph);
+}
+
+void IconButton::enterEvent(QEnterEvent*) {
+    hover = true;
+    update();
+}
+
+void IconButton::leaveEvent(QEvent*) {
+    hover = false;
+    update();
+}
+
+void IconButton::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton)
+        return;
+    play_click();
+    if (command)
+        command();
+}
+
+// ------------------------------------------------------------------ Switch
+
+Switch::Switch(QWidget* parent, std::string bg, bool value_, std::function<void(bool)> command_,
+               std::string on_color_)
+    : QWidget(parent), page_bg(std::move(bg)), on_color(std::move(on_color_)), value(value_),
+      command(std::move(command_)), track_w(S(52)), track_h(S(30)), glow(S(7)) {
+    setFixedSize(track_w + 2 * glow, track_h + 2 * glow);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void Switch::set(bool v) {
+    value = v;
+    update();
+}
+
+std::string Switch::track_colour() const {
+    return value ? on_color : "#3a4750";
+}
+
+double Switch::knob_radius() const {
+    return track_h / 2.0 - S(4);
+}
+
+QPointF Switch::knob_centre() const {
+    const double cy = glow + track_h / 2.0;
+    const double cx = value ? glow + track_w - track_h / 2.0 : glow + track_h / 2.0;
+    return {cx, cy};
+}
+
+void Switch::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const std::string col = track_colour();
+    const int g = value ? glow : 0;
+    image = glass_tile(track_w, track_h, track_h / 2, col, "", 0.42, g, false, false, nullptr, std::nullopt,
+                       devicePixelRatioF());
+    if (!image.isNull())
+        p.drawImage(QPointF(glow - g, glow - g), image); // the off tile has no margin
+    else
+        glass_body(p, glow, glow, glow + track_w, glow + track_h, track_h / 2.0, col, 0.42);
+    const double kr = knob_radius();
+    const QPointF c = knob_centre();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(qcolor(mix(col, "#000000", 0.6)));
+    p.drawEllipse(QRectF(c.x() - kr, c.y() - kr + S(2), 2 * kr, 2 * kr));
+    p.setBrush(QColor(255, 255, 255));
+    p.setPen(QPen(qcolor(mix("#ffffff", "#000000", 0.16)), 1));
+    p.drawEllipse(QRectF(c.x() - kr, c.y() - kr, 2 * kr, 2 * kr));
+}
+
+void Switch::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton)
+        return;
+    play_click();
+    value = !value;
+    update();
+    if (command)
+        command(value);
+}
+
+} // namespace tw

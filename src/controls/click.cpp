@@ -1,0 +1,7 @@
+#include "controls/click.h"
+
+namespace tw {
+
+std::function<void()> CLICK;
+
+} // namespace tw

@@ -1,0 +1,71 @@
+#include "controls/forms.h"
+
+#include "look/palette.h"
+#include "look/vector_glass.h"
+
+#include <QBoxLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace tw {
+
+namespace {
+
+void set_colours(QWidget* w, const std::string& fg, const std::string& bg) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, qcolor(bg));
+    pal.setColor(QPalette::WindowText, qcolor(fg));
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+} // namespace
+
+QLabel* label(QWidget* parent, const QString& text, int size, const std::string& fg, const std::string& bg,
+              const std::string& font, bool bold) {
+    auto* l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text);
+    l->setFont(QFont(QString::fromStdString(font), size, bold ? QFont::Bold : QFont::Normal));
+    set_colours(l, fg, bg);
+    return l;
+}
+
+QLineEdit* field(QWidget* parent, const QString& text, const std::string& bg, int size) {
+    auto* e = new QLineEdit(text, parent);
+    e->setFont(QFont(FS, size));
+    e->setFrame(false);
+    e->setStyleSheet(QString("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
+                             " selection-background-color: %5; selection-color: %6; }"
+                             "QLineEdit:focus { border: 1px solid %4; }")
+                         .arg(QString::fromStdString(bg), TEXT, BORDER, BORDER_HI, BORDER_HI, TEXT));
+    return e;
+}
+
+std::pair<QWidget*, QWidget*> row(QWidget* parent, const QString& title, const QString& sub,
+                                  const std::string& bg) {
+    auto* r = new QWidget(parent);
+    set_colours(r, TEXT, bg);
+    auto* h = new QHBoxLayout(r);
+    h->setContentsMargins(0, 7, 0, 7);
+    auto* left = new QWidget(r);
+    auto* v = new QVBoxLayout(left);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(label(left, title, 11, TEXT, bg, FS, true), 0, Qt::AlignLeft);
+    if (!sub.isEmpty()) {
+        v->addSpacing(2);
+        v->addWidget(label(left, sub, 8, MUTED, bg), 0, Qt::AlignLeft);
+    }
+    auto* right = new QWidget(r);
+    auto* rl = new QHBoxLayout(right);
+    rl->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(left, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    h->addStretch(1);
+    h->addWidget(right, 0, Qt::AlignRight | Qt::AlignVCenter);
+    if (auto* box = parent ? qobject_cast<QBoxLayout*>(parent->layout()) : nullptr)
+        box->addWidget(r);
+    return {r, right};
+}
+
+} // namespace tw
