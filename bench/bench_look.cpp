@@ -18,10 +18,9 @@ namespace {
 using namespace tw;
 
 void BM_tile_120x40_glow8(benchmark::State& state) {
-    int i = 0;
+    static int i = 0; // runs over repetitions too: never the same colour twice in a row
     for (auto _ : state) {
-        if (TILE_CACHE.size() >= TileCache::MAX_TILES - 1)
-            TILE_CACHE.clear();
+        TILE_CACHE.clear(); // every request renders
         const std::string colour = format_colour({(i * 37) % 256, (i * 91) % 256, (i * 53 + 40) % 256});
         QImage t = glass_tile(120, 40, 12, colour, BG, 0.55, 8);
         benchmark::DoNotOptimize(t.constBits());
