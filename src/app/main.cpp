@@ -1,6 +1,7 @@
 #include "app/app.h"
 #include "app/display.h"
 #include "app/main_window.h"
+#include "controls/click.h"
 #include "desktop/single_instance.h"
 #include "model/data_dir.h"
 #include "model/store.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     RINGER.set_sound_dir(paths.sounds);
     Store store(paths.file);
     RINGER.set_store(&store);
+    CLICK = click_sound;
     if (!single_instance(paths.dir))
         return 0;
 
