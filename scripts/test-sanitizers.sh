@@ -9,8 +9,8 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOCKWELL_SANITIZE=a
 cmake --build build-asan -j"$(nproc)"
 # Qt's own allocations at exit are not ours to chase.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build-asan -j2 --output-on-failure --timeout 600 -E '^e2e\.|StoreCrash'
+scripts/ctest.sh build-asan asan --timeout 600 -E '^e2e\.|StoreCrash'
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOCKWELL_SANITIZE=thread >/dev/null
 cmake --build build-tsan -j"$(nproc)" --target ui_post_tests
-TSAN_OPTIONS=halt_on_error=1 QT_QPA_PLATFORM=offscreen build-tsan/tests/app/ui_post_tests
+TSAN_OPTIONS=halt_on_error=1 scripts/ctest.sh build-tsan tsan -R '^UiPost\.'

@@ -32,4 +32,4 @@ wineserver -w
 # A warm, persistent server: otherwise the first test can hang.
 wineserver -p >/dev/null 2>&1 </dev/null
 /usr/lib/wine/wine64 wineboot </dev/null >/dev/null 2>&1
-ctest --test-dir "$BUILD_DIR" -j2 --output-on-failure --timeout 120
+scripts/ctest.sh "$BUILD_DIR" windows --timeout 120
