@@ -3,6 +3,8 @@
 #include "app/main_window.h"
 #include "controls/click.h"
 #include "desktop/single_instance.h"
+#include "look/backdrop.h"
+#include "look/fonts.h"
 #include "model/data_dir.h"
 #include "model/store.h"
 #include "ringing/ringer.h"
@@ -33,6 +35,8 @@ int main(int argc, char** argv) {
         QApplication qapp(argc, argv);
         qapp.setApplicationName(APP_NAME);
         qapp.setQuitOnLastWindowClosed(false);
+        register_fonts();
+        BACKDROP.settings = [&store]() -> const Json& { return store.settings(); };
         SystemClock clock;
         MainWindow root;
         init_display(&root);

@@ -15,6 +15,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    // The window backdrop behind everything that lets it show.
+    void paintEvent(QPaintEvent* e) override;
 };
 
 } // namespace tw
