@@ -20,6 +20,9 @@ constexpr int MAX_ROUNDS = 800;
 // Larger intervals are all alike: no second occurrence fits in the date range.
 constexpr long long MAX_INTERVAL = 1'000'000'000;
 constexpr long long LAST_MONTH = 9999LL * 12 + 11;
+// More event times than any real calendar holds: a read stops there with an error
+// rather than fill the memory (and the alarm list) from a hostile feed.
+constexpr size_t MAX_OCCURRENCES = 100'000;
 
 long long sec(LocalDateTime t) {
     return t.time_since_epoch().count();
@@ -181,16 +184,26 @@ private:
 
 // Replaces every two-character pattern by one character, left to right, in place.
 void replace_pair(std::string& s, char a, char b, char to) {
-    size_t w = 0, n = s.size();
-    for (size_t r = 0; r < n;) {
-        if (s[r] == a && r + 1 < n && s[r + 1] == b) {
+    size_t r = s.find(a), w = r, n = s.size();
+    while (r != std::string::npos && r < n) {
+        if (r + 1 < n && s[r + 1] == b) {
             s[w++] = to;
             r += 2;
         } else {
             s[w++] = s[r++];
         }
+        // Copy the stretch up to the next candidate as one block.
+        size_t next = s.find(a, r);
+        size_t end = next == std::string::npos ? n : next;
+        if (w != r)
+            std::copy(s.begin() + static_cast<std::ptrdiff_t>(r),
+                      s.begin() + static_cast<std::ptrdiff_t>(end),
+                      s.begin() + static_cast<std::ptrdiff_t>(w));
+        w += end - r;
+        r = next;
     }
-    s.resize(w);
+    if (w != std::string::npos && w < n)
+        s.resize(w);
 }
 
 // ---- recurrence rules ----------------------------------------------------------
@@ -203,7 +216,7 @@ struct Rule {
     long long interval = 1;
     long long count = 0; // 0: no limit
     std::optional<IcsTime> until;
-    std::vector<int> weekdays;                   // WEEKLY (sorted, duplicates kept) and DAILY
+    std::vector<int> weekdays;                   // WEEKLY and DAILY, ascending, each once
     std::vector<std::pair<int, int>> month_days; // MONTHLY: (ordinal or 0, weekday)
 };
 
@@ -235,59 +248,61 @@ long long read_interval(std::string_view v) {
 }
 
 Rule parse_rule(std::string_view text) {
-    std::vector<std::pair<std::string, std::string>> parts;
+    // Keys and values are read upper-cased; a later key replaces an earlier one.
+    const std::string up = upper(text);
+    std::optional<std::string_view> freq, interval, count, until, byday_v;
+    bool other_by = false;
     size_t b = 0;
-    while (b <= text.size()) {
-        size_t e = text.find(';', b);
-        if (e == std::string_view::npos)
-            e = text.size();
-        std::string_view piece = text.substr(b, e - b);
-        size_t eq = piece.find('=');
-        if (eq != std::string_view::npos) {
-            std::string key = upper(piece.substr(0, eq)), value = upper(piece.substr(eq + 1));
-            auto it = std::find_if(parts.begin(), parts.end(), [&](auto& p) { return p.first == key; });
-            if (it != parts.end())
-                it->second = std::move(value);
-            else
-                parts.emplace_back(std::move(key), std::move(value));
-        }
+    while (b <= up.size()) {
+        size_t e = up.find(';', b);
+        if (e == std::string::npos)
+            e = up.size();
+        std::string_view piece = std::string_view(up).substr(b, e - b);
         b = e + 1;
+        size_t eq = piece.find('=');
+        if (eq == std::string_view::npos)
+            continue;
+        std::string_view key = piece.substr(0, eq), value = piece.substr(eq + 1);
+        if (key == "FREQ")
+            freq = value;
+        else if (key == "INTERVAL")
+            interval = value;
+        else if (key == "COUNT")
+            count = value;
+        else if (key == "UNTIL")
+            until = value;
+        else if (key == "BYDAY")
+            byday_v = value;
+        else if (key.starts_with("BY"))
+            other_by = true;
     }
 
     Rule r;
-    const std::string* byday = nullptr;
-    for (auto& [key, value] : parts) {
-        if (key == "FREQ") {
-            r.freq = value == "DAILY"     ? Freq::Daily
-                     : value == "WEEKLY"  ? Freq::Weekly
-                     : value == "MONTHLY" ? Freq::Monthly
-                     : value == "YEARLY"  ? Freq::Yearly
-                                          : Freq::None;
-        } else if (key == "INTERVAL") {
-            r.interval = read_interval(value);
-        } else if (key == "COUNT") {
-            if (!value.empty() &&
-                std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-                std::string_view digits = value;
-                while (digits.size() > 1 && digits[0] == '0')
-                    digits.remove_prefix(1);
-                // More than any series can step within the date range: no limit.
-                r.count = digits.size() > 12 ? 0 : std::stoll(std::string(digits));
-            }
-        } else if (key == "UNTIL") {
-            if (!value.empty()) {
-                if (auto t = _ics_time(value, ""))
-                    r.until = t;
-                else if (std::string_view v = trim(value); v.size() == 8)
-                    if (auto d = read_date8(v)) // a bare date ends the series at the end of that day
-                        r.until = IcsTime{at(*d * DAY + DAY - 1), false};
-            }
-        } else if (key == "BYDAY") {
-            byday = &value;
-        } else if (key.starts_with("BY")) {
-            r.unsupported = true;
-        }
+    r.unsupported = other_by;
+    if (freq)
+        r.freq = *freq == "DAILY"     ? Freq::Daily
+                 : *freq == "WEEKLY"  ? Freq::Weekly
+                 : *freq == "MONTHLY" ? Freq::Monthly
+                 : *freq == "YEARLY"  ? Freq::Yearly
+                                      : Freq::None;
+    if (interval)
+        r.interval = read_interval(*interval);
+    if (count && !count->empty() &&
+        std::all_of(count->begin(), count->end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        std::string_view digits = *count;
+        while (digits.size() > 1 && digits[0] == '0')
+            digits.remove_prefix(1);
+        // More than any series can step within the date range: no limit.
+        r.count = digits.size() > 12 ? 0 : std::stoll(std::string(digits));
     }
+    if (until && !until->empty()) {
+        if (auto t = _ics_time(*until, ""))
+            r.until = t;
+        else if (std::string_view v = trim(*until); v.size() == 8)
+            if (auto d = read_date8(v)) // a bare date ends the series at the end of that day
+                r.until = IcsTime{at(*d * DAY + DAY - 1), false};
+    }
+    const std::optional<std::string_view>& byday = byday_v;
     if (!byday || byday->empty())
         return r;
     if (r.freq == Freq::Yearly) {
@@ -329,7 +344,11 @@ Rule parse_rule(std::string_view text) {
         }
         r.month_days.emplace_back(n, wd);
     }
+    // A day listed twice is one day: a long list must not multiply the occurrences.
     std::sort(r.weekdays.begin(), r.weekdays.end());
+    r.weekdays.erase(std::unique(r.weekdays.begin(), r.weekdays.end()), r.weekdays.end());
+    std::sort(r.month_days.begin(), r.month_days.end());
+    r.month_days.erase(std::unique(r.month_days.begin(), r.month_days.end()), r.month_days.end());
     return r;
 }
 
@@ -610,16 +629,23 @@ LocalDateTime _ics_datetime(std::string_view value, std::string_view params) {
     return to_local(*t);
 }
 
-std::vector<LocalDateTime> _rrule_dates(const IcsTime& start, std::string_view rule_text,
-                                        LocalDateTime horizon, const std::vector<LocalDateTime>& exdates,
-                                        std::optional<LocalDateTime> from) {
+namespace {
+
+bool listed(const std::vector<LocalDateTime>* sorted, LocalDateTime t) {
+    return sorted && std::binary_search(sorted->begin(), sorted->end(), t);
+}
+
+// The expansion, with the excluded date-times in two sorted lists (the event's
+// own, and the moved occurrences shared by every event of its UID).
+std::vector<LocalDateTime> expand(const IcsTime& start, std::string_view rule_text, LocalDateTime horizon,
+                                  const std::vector<LocalDateTime>* excluded,
+                                  const std::vector<LocalDateTime>* moved,
+                                  std::optional<LocalDateTime> from) {
     Rule r = parse_rule(rule_text);
     LocalDateTime first = to_local(start);
     if (r.freq == Freq::None || r.unsupported)
         return {first};
 
-    std::vector<LocalDateTime> excluded(exdates);
-    std::sort(excluded.begin(), excluded.end());
     LocalDateTime lo = from && *from > first ? *from : first;
 
     // The window in the frame of the start; a UTC frame is widened by a day and
@@ -656,13 +682,23 @@ std::vector<LocalDateTime> _rrule_dates(const IcsTime& start, std::string_view r
             if (t < from_f)
                 continue;
             LocalDateTime local = start.utc ? local_from_utc(sys_seconds{seconds{t}}) : at(t);
-            if (local < lo || local > horizon || std::binary_search(excluded.begin(), excluded.end(), local))
+            if (local < lo || local > horizon || listed(excluded, local) || listed(moved, local))
                 continue;
             out.push_back(local);
         }
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+} // namespace
+
+std::vector<LocalDateTime> _rrule_dates(const IcsTime& start, std::string_view rule, LocalDateTime horizon,
+                                        const std::vector<LocalDateTime>& exdates,
+                                        std::optional<LocalDateTime> from) {
+    std::vector<LocalDateTime> excluded(exdates);
+    std::sort(excluded.begin(), excluded.end());
+    return expand(start, rule, horizon, &excluded, nullptr, from);
 }
 
 namespace {
@@ -771,10 +807,11 @@ std::vector<IcsOccurrence> parse_ics(std::string_view text, long long days, Loca
     for (const auto& ev : events)
         if (ev.recurrence_id && !ev.text->uid.empty())
             moved[ev.text->uid].push_back(*ev.recurrence_id);
+    for (auto& [uid, times] : moved)
+        std::sort(times.begin(), times.end());
 
     std::vector<IcsOccurrence> out;
-    std::vector<LocalDateTime> excluded;
-    for (const auto& ev : events) {
+    for (auto& ev : events) {
         if (ev.cancelled || !ev.start)
             continue;
         const std::vector<LocalDateTime>* replaced = nullptr;
@@ -785,19 +822,17 @@ std::vector<IcsOccurrence> parse_ics(std::string_view text, long long days, Loca
         if (ev.rrule.empty()) {
             starts.push_back(to_local(*ev.start));
         } else {
-            excluded = ev.exdates;
-            if (replaced)
-                excluded.insert(excluded.end(), replaced->begin(), replaced->end());
-            starts = _rrule_dates(*ev.start, ev.rrule, horizon, excluded, window_start);
+            std::sort(ev.exdates.begin(), ev.exdates.end());
+            starts = expand(*ev.start, ev.rrule, horizon, &ev.exdates, replaced, window_start);
         }
         for (LocalDateTime t : starts) {
-            if (t < window_start || t > horizon)
-                continue;
-            if (replaced && ev.rrule.empty() &&
-                std::find(replaced->begin(), replaced->end(), t) != replaced->end())
+            if (t < window_start || t > horizon || (ev.rrule.empty() && listed(replaced, t)))
                 continue;
             out.push_back({ev.text, t});
         }
+        if (out.size() > MAX_OCCURRENCES)
+            throw IcsError("The calendar lists more than " + std::to_string(MAX_OCCURRENCES) +
+                           " event times in the window.");
     }
     return out;
 }

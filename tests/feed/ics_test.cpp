@@ -730,6 +730,45 @@ TEST(ParseIcsHostile, ALineOfManyMegabytes) {
     EXPECT_EQ(occ[39].event.get(), occ[0].event.get());
 }
 
+TEST(ParseIcsHostile, LongRulesAndDayLists) {
+    std::string parts, days;
+    for (int i = 0; i < 1'000'000; ++i) {
+        parts += "X-" + std::to_string(i) + "=1;";
+        days += "MO,";
+    }
+    std::string text = "BEGIN:VEVENT\r\nDTSTART:20240304T100000\r\nRRULE:" + parts +
+                       "FREQ=WEEKLY;BYDAY=" + days + "WE\r\nEND:VEVENT\r\n";
+    // Each listed day once: Mondays and Wednesdays of the next two weeks.
+    EXPECT_EQ(starts(parse_ics(text, 14, NOW)),
+              times({"2024-03-06T10:00", "2024-03-11T10:00", "2024-03-13T10:00", "2024-03-18T10:00"}));
+}
+
+TEST(ParseIcsHostile, ManyMovedOccurrencesOfManyEventsWithOneUid) {
+    std::string text;
+    for (int i = 0; i < 60'000; ++i) {
+        LocalDateTime t = T("2024-03-06T00:00") + minutes{i};
+        std::string v = format_iso(t);
+        v.erase(std::remove(v.begin(), v.end(), '-'), v.end());
+        v.erase(std::remove(v.begin(), v.end(), ':'), v.end());
+        text += "BEGIN:VEVENT\r\nUID:same\r\nDTSTART:" + v + "\r\nEND:VEVENT\r\n";
+        if (i % 2) // every second one was cancelled
+            text +=
+                "BEGIN:VEVENT\r\nUID:same\r\nRECURRENCE-ID:" + v + "\r\nSTATUS:CANCELLED\r\nEND:VEVENT\r\n";
+    }
+    EXPECT_EQ(parse_ics(text, 60, NOW).size(), 30'000u);
+}
+
+TEST(ParseIcsHostile, TooManyEventTimesIsAnError) {
+    std::string text = "BEGIN:VEVENT\r\nDTSTART:20240306T100000\r\nRRULE:FREQ=DAILY\r\nEND:VEVENT\r\n";
+    std::string many;
+    for (int i = 0; i < 1690; ++i) // 59 times each
+        many += text;
+    EXPECT_EQ(parse_ics(many, 60, NOW).size(), 99'710u);
+    for (int i = 0; i < 20; ++i)
+        many += text;
+    EXPECT_THROW(parse_ics(many, 60, NOW), IcsError);
+}
+
 TEST(ParseIcsHostile, DeepNesting) {
     std::string deep;
     for (int i = 0; i < 300'000; ++i)
