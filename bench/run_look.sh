@@ -25,4 +25,6 @@ TOCKWELL_BENCH_PHOTO=$photo "$build/bench/bench_look" --benchmark_repetitions=5 
 (cd "$anchors" && "$py" tile_pillow.py | grep -v "^#")
 (cd "$anchors" && "$py" backdrop_pillow.py "$photo" | grep -v "^#")
 "$work/build/backdrop_vips" --threads 1 "$photo" | grep -v "^#"
+# On a busy machine wall times mislead; CPU times of both sides (ours: the CPU column).
+"$py" "$root/bench/anchor_cpu.py" "$anchors" "$photo"
 echo "# load: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -398,12 +398,22 @@ void gaussian_blur(QImage& img, double radius) {
         blur_rows<1>(img, b, passes);
     else
         return;
-    QImage tmp(img.size(), img.format());
-    std::vector<float> acc;
+    QImage& tmp = scratch(0, img.width(), img.height(), img.format());
+    thread_local std::vector<float> acc;
     box_columns(img, tmp, b, acc);
     box_columns(tmp, img, b, acc);
     box_columns(img, tmp, b, acc);
-    img.swap(tmp);
+    const size_t row = static_cast<size_t>(img.width()) * cpp;
+    for (int y = 0; y < img.height(); ++y)
+        std::memcpy(img.scanLine(y), tmp.constScanLine(y), row);
+}
+
+QImage& scratch(int slot, int w, int h, QImage::Format format) {
+    thread_local QImage pool[4];
+    QImage& s = pool[slot & 3];
+    if (s.width() != w || s.height() != h || s.format() != format)
+        s = QImage(w, h, format);
+    return s;
 }
 
 QImage resample(const QImage& src, int w, int h, Filter filter, QRectF box) {

@@ -78,8 +78,8 @@ void paste_through_flat(QImage& canvas, const QImage& mask, uint32_t bg, Rgb c) 
 }
 
 // The horizontal gradient with the sheen over the top 46 % and the shade below.
-QImage body_gradient(int bw, int bh, Rgb c1, Rgb c2, double gloss) {
-    QImage body(bw, bh, QImage::Format_ARGB32_Premultiplied);
+QImage& body_gradient(int bw, int bh, Rgb c1, Rgb c2, double gloss) {
+    QImage& body = imaging::scratch(1, bw, bh, QImage::Format_ARGB32_Premultiplied);
     std::vector<uint8_t> cols(static_cast<size_t>(bw) * 4);
     for (int x = 0; x < bw; ++x) {
         const Rgb c = mix(c1, c2, static_cast<double>(x) / std::max(1, bw - 1));
@@ -257,13 +257,14 @@ QImage render_tile(int w, int h, int radius, std::string_view color, std::string
 
     const bool flat = !bg_img || bg_img->isNull();
     const uint32_t flat_bg = page_bg.empty() ? 0u : premul_opaque(parse_colour(page_bg));
-    QImage canvas(W, H, QImage::Format_ARGB32_Premultiplied);
+    QImage& canvas = imaging::scratch(2, W, H, QImage::Format_ARGB32_Premultiplied);
     if (!flat) {
-        canvas = imaging::resize_bicubic(bg_img->convertToFormat(QImage::Format_RGB32), W, H);
-        canvas.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied); // opaque already
+        const QImage slice = imaging::resize_bicubic(bg_img->convertToFormat(QImage::Format_RGB32), W, H);
+        for (int y = 0; y < H; ++y) // opaque RGB32 is valid premultiplied ARGB32
+            std::memcpy(canvas.scanLine(y), slice.constScanLine(y), static_cast<size_t>(W) * 4);
     }
     if (glow > 0) {
-        QImage mask(W, H, QImage::Format_Alpha8);
+        QImage& mask = imaging::scratch(3, W, H, QImage::Format_Alpha8);
         mask.fill(0);
         const double drop = 2 * dpr * SS; // 2 final pixels down
         fill_round_rect(mask, ox, oy + drop, ox + bw, oy + bh + drop, rr, 210);
@@ -276,7 +277,7 @@ QImage render_tile(int w, int h, int radius, std::string_view color, std::string
         canvas.fill(flat_bg);
     }
 
-    QImage body = body_gradient(bw, bh, c1, c2, gloss);
+    QImage& body = body_gradient(bw, bh, c1, c2, gloss);
     draw_rim_and_arc(body, rr, SS * dpr);
     paste_body(canvas, body, ox, oy, rr);
     QImage out = imaging::resize_lanczos(canvas, out_w, out_h);
