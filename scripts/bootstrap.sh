@@ -8,7 +8,8 @@ build_pkgs=(cmake ninja-build g++ pkg-config git
     nlohmann-json3-dev libsodium-dev libcurl4-openssl-dev libpulse-dev
     libgtest-dev googletest libbenchmark-dev fonts-open-sans clang-format)
 test_pkgs=(xvfb openbox wmdocker x11-utils xdotool wmctrl imagemagick
-    pulseaudio pulseaudio-utils python3 python3-pil procps clang-14 libclang-rt-14-dev)
+    pulseaudio pulseaudio-utils python3 python3-pil procps clang-14 libclang-rt-14-dev
+    osslsigncode openssl)
 
 want=("${build_pkgs[@]}")
 if [ "${1:-build}" = test ]; then

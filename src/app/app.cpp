@@ -81,6 +81,9 @@ App::App(QWidget* root_window, Store& store, const Clock& clock, Dialogs dialogs
 
     _clock();
     _scheduler();
+    if (flag_of(store_.settings(), "auto_update", false) &&
+        !text_or(store_.settings(), "update_source").empty())
+        _auto_update(text_or(store_.settings(), "update_source"));
 
     gcal_timer_ = new QTimer(this);
     gcal_timer_->setSingleShot(true);

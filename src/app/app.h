@@ -72,6 +72,9 @@ public:
     void open_form(const Json* alarm = nullptr);
     void _first_run_startup();
     void _write_startup();
+    // The start-up update check: reads the source on a worker and only announces
+    // a newer version (status line and tray).
+    void _auto_update(std::string source);
     void _gcal_loop();
     void _gcal_once();
 

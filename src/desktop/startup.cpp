@@ -27,8 +27,9 @@ std::string startup_entry(const fs::path& exe) {
 #ifdef _WIN32
     // UTF-16 LE with a byte-order mark: the Script Host reads a BOM-less file as
     // the ANSI code page, which breaks paths with letters outside it.
+    // The native form: the generic one would fold the two backslashes of a UNC path into one.
     std::u16string line =
-        u"CreateObject(\"WScript.Shell\").Run \"\"\"" + exe.generic_u16string() + u"\"\"\", 0, False\r\n";
+        u"CreateObject(\"WScript.Shell\").Run \"\"\"" + exe.u16string() + u"\"\"\", 0, False\r\n";
     for (auto& c : line)
         if (c == u'/')
             c = u'\\';

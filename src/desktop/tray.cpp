@@ -3,31 +3,56 @@
 #include "app/app.h"
 #include "app/resources.h"
 #include "app/ui_post.h"
+#include "look/imaging.h"
 
 #include <QImage>
+#include <QImageReader>
 #include <QMenu>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <QTimer>
+#include <algorithm>
 
 namespace tw {
 
-namespace {
-QIcon tray_image() {
-    QImage img(QString::fromStdString(resource_path("tockwell.ico").string()));
+QImage tray_picture(const std::filesystem::path& ico) {
+    QImageReader reader(QString::fromStdString(ico.string()));
+    QImage img;
+    for (int i = 0, n = std::max(1, reader.imageCount()); i < n; ++i) {
+        if (!reader.jumpToImage(i) && i > 0)
+            break;
+        QImage frame = reader.read();
+        if (!frame.isNull() && frame.width() > img.width())
+            img = frame;
+    }
     if (img.isNull()) {
         img = QImage(64, 64, QImage::Format_RGBA8888);
         img.fill(QColor(37, 224, 215, 255));
     } else {
-        img = img.convertToFormat(QImage::Format_RGBA8888)
-                  .scaled(64, 64, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // Premultiplied, so the filter treats every byte alike without dark fringes.
+        img = imaging::resize_lanczos(img.convertToFormat(QImage::Format_ARGB32_Premultiplied), 64, 64)
+                  .convertToFormat(QImage::Format_RGBA8888);
     }
-    return QIcon(QPixmap::fromImage(img));
+    return img;
 }
-} // namespace
 
 Tray::Tray(App& app) : app_(app) {
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
+    if (_create())
         return;
+    // At logon the tray host may come up a little after the program: look for it
+    // once a second for a while, then stop for good.
+    retry_ = new QTimer(this);
+    retry_->setInterval(RETRY_INTERVAL_MS);
+    connect(retry_, &QTimer::timeout, this, [this] {
+        if (_create() || ++retries_ >= RETRY_COUNT)
+            retry_->stop();
+    });
+    retry_->start();
+}
+
+bool Tray::_create() {
+    if (icon_ || !QSystemTrayIcon::isSystemTrayAvailable())
+        return icon_ != nullptr;
     menu_ = new QMenu;
     auto* open = menu_->addAction("Open Tockwell");
     menu_->setDefaultAction(open);
@@ -35,7 +60,7 @@ Tray::Tray(App& app) : app_(app) {
     connect(menu_->addAction("New alarm"), &QAction::triggered, this, &Tray::_new);
     menu_->addSeparator();
     connect(menu_->addAction("Quit"), &QAction::triggered, this, &Tray::_quit);
-    icon_ = new QSystemTrayIcon(tray_image(), this);
+    icon_ = new QSystemTrayIcon(QIcon(QPixmap::fromImage(tray_picture(resource_path("tockwell.ico")))), this);
     icon_->setToolTip(QString("%1 - running").arg(APP_NAME));
     icon_->setContextMenu(menu_);
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
@@ -43,6 +68,7 @@ Tray::Tray(App& app) : app_(app) {
             _open();
     });
     icon_->show();
+    return true;
 }
 
 Tray::~Tray() {
@@ -61,6 +87,8 @@ void Tray::notify(const QString& message) {
 }
 
 void Tray::stop() {
+    if (retry_)
+        retry_->stop();
     if (icon_)
         icon_->hide();
 }

@@ -77,4 +77,16 @@ void sound_stop();
 // unused), without waiting for the sound server.
 void push_volume_up(void* window, int steps);
 
+// ---- self-update -------------------------------------------------------------
+// Empty when candidate carries a valid code signature (Windows: Authenticode)
+// whose signer is the same as reference's; otherwise why not, for the user.
+// Where code signatures cannot be checked, every file is refused.
+std::string verify_same_signer(const std::filesystem::path& candidate, const std::filesystem::path& reference);
+// Renames a file (also the running executable on Windows); fails when `to`
+// exists. Empty on success, else the system's message.
+std::string move_file(const std::filesystem::path& from, const std::filesystem::path& to);
+// Starts exe as a new, independent process without arguments and without this
+// process's handles. Empty on success, else the system's message.
+std::string start_detached(const std::filesystem::path& exe);
+
 } // namespace tw::platform
