@@ -1,0 +1,269 @@
+#include "pages/calendar.h"
+
+#include "app/app.h"
+#include "app/display.h"
+#include "controls/buttons.h"
+#include "controls/card.h"
+#include "controls/forms.h"
+#include "controls/scroll_area.h"
+#include "look/colour.h"
+#include "look/palette.h"
+#include "look/vector_glass.h"
+#include "model/rules.h"
+#include "pages/page_parts.h"
+#include "pages/text_format.h"
+
+#include <QGridLayout>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace tw {
+
+using namespace parts;
+using namespace std::chrono;
+
+std::vector<year_month_day> month_grid(year_month_day first) {
+    const local_days start{first.year() / first.month() / 1};
+    const local_days last{first.year() / first.month() / std::chrono::last};
+    const local_days from = start - (weekday{start} - Sunday);
+    const local_days to = last + (Saturday - weekday{last});
+    std::vector<year_month_day> out;
+    for (local_days d = from; d <= to; d += days{1})
+        out.emplace_back(d);
+    return out;
+}
+
+namespace {
+
+year_month_day ymd_of(LocalDateTime t) {
+    return day_of(t);
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ DayCell
+
+DayCell::DayCell(QWidget* parent, year_month_day d, App& app) : QWidget(parent), day(d), app_(app) {
+    setFixedSize(S(54), S(54));
+    setCursor(Qt::PointingHandCursor);
+    _paint(false);
+}
+
+void DayCell::_paint(bool h) {
+    hover = h;
+    const year_month_day today = ymd_of(app_.current());
+    const year_month_day shown = ymd_of(app_.cal_month);
+    const bool selected = day == ymd_of(app_.cal_day);
+    const bool is_today = day == today;
+    const bool other = day.month() != shown.month();
+    if (selected) {
+        fill = TEAL, ink = "#07181b";
+    } else if (hover) {
+        fill = shade(GLASS_HI, 1.3), ink = TEXT;
+    } else if (is_today) {
+        fill = GLASS_HI, ink = TEAL;
+    } else if (other) {
+        fill = GLASS, ink = "#4c5c64";
+    } else {
+        fill = GLASS, ink = TEXT_DIM;
+    }
+    dots.clear();
+    auto alarms = alarms_on(app_.store().alarms(), day);
+    for (size_t i = 0; i < alarms.size() && i < 3; ++i) {
+        const Json& a = *alarms[i];
+        if (selected)
+            dots.emplace_back("#07181b");
+        else if (!flag_of(a, "enabled", true))
+            dots.emplace_back("#4c5c64");
+        else
+            dots.emplace_back(priority_or(text_or(a, "priority"), "Normal").colour);
+    }
+    update();
+}
+
+void DayCell::paintEvent(QPaintEvent*) {
+    const int w = width(), h = height();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), qcolor(GLASS));
+    const bool selected = day == ymd_of(app_.cal_day);
+    const bool is_today = day == ymd_of(app_.current());
+    if (selected || is_today)
+        glass_body(p, 3, 3, w - 3, h - 3, S(14), fill, 0.45, TEAL);
+    else
+        round_rect(p, 3, 3, w - 3, h - 3, S(14), qcolor(fill), qcolor(BORDER));
+    p.setPen(qcolor(ink));
+    p.setFont(QFont(FS, 12, (selected || is_today) ? QFont::Bold : QFont::Normal));
+    const QString n = QString::number(static_cast<unsigned>(day.day()));
+    const QFontMetricsF fm(p.font());
+    const QPointF c(w / 2.0, h / 2.0 - 5);
+    p.drawText(QPointF(c.x() - fm.horizontalAdvance(n) / 2, c.y() + (fm.ascent() - fm.descent()) / 2), n);
+    const double n_dots = static_cast<double>(dots.size());
+    double cx = w / 2.0 - (n_dots - 1) * S(4.5);
+    p.setPen(Qt::NoPen);
+    for (const auto& d : dots) {
+        p.setBrush(qcolor(d));
+        p.drawEllipse(QRectF(cx - S(2.5), h - S(16), S(5), S(5)));
+        cx += S(9);
+    }
+}
+
+void DayCell::enterEvent(QEnterEvent*) {
+    _paint(true);
+}
+
+void DayCell::leaveEvent(QEvent*) {
+    _paint(false);
+}
+
+void DayCell::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton)
+        app_.pick_day(day);
+}
+
+// ------------------------------------------------------------------ page
+
+void App::_page_calendar() {
+    _page_title("Calendar", "Pick a day to see or add its alarms");
+    ScrollArea* area = _area();
+    QWidget* body = area->body;
+    auto* bl = box_of(body);
+    const year_month_day shown = ymd_of(cal_month);
+    const year_month_day sel = ymd_of(cal_day);
+
+    auto add_card = [&](Card* card, int top, int bottom) {
+        auto* holder = frame(body, BG);
+        auto* h = vbox(holder);
+        h->setContentsMargins(6, top, 6, bottom);
+        h->addWidget(card);
+        bl->addWidget(holder);
+    };
+
+    // Navigation
+    {
+        auto* card = new Card(nullptr, BG, GLASS, BORDER, 20, 16, 12);
+        auto* l = hbox(card->body);
+        l->addWidget(new IconButton(
+            card->body, "\u2039", [this] { _month_step(-1); }, GLASS, GLASS_HI, TEXT));
+        auto* month = label(card->body, q(format_time(cal_month, "%B %Y")), 15, TEXT, GLASS, FD);
+        month->setObjectName("cal_month");
+        month->setContentsMargins(16, 0, 16, 0);
+        l->addWidget(month);
+        l->addWidget(new IconButton(
+            card->body, "\u203A", [this] { _month_step(1); }, GLASS, GLASS_HI, TEXT));
+        l->addStretch(1);
+        const QFont f(FS, 9, QFont::Bold);
+        l->addWidget(new RButton(
+            card->body, "Today", [this] { _month_today(); }, GLASS, GLASS_HI, TEAL, &f, 14, 8));
+        add_card(card, 0, 8);
+    }
+
+    // Month grid
+    {
+        auto* card = new Card(nullptr, BG, GLASS, BORDER, 20, 14, 14);
+        auto* grid_host = card->body;
+        auto* g = new QGridLayout(grid_host);
+        g->setContentsMargins(0, 0, 0, 0);
+        g->setHorizontalSpacing(0);
+        g->setVerticalSpacing(0);
+        const char* names[7] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
+        for (int c = 0; c < 7; ++c) {
+            auto* head = label(grid_host, names[c], 8, MUTED, GLASS, FS, true);
+            head->setAlignment(Qt::AlignCenter);
+            head->setContentsMargins(0, 0, 0, 6);
+            g->addWidget(head, 0, c);
+            g->setColumnStretch(c, 1);
+        }
+        const auto days_shown = month_grid(shown);
+        for (size_t i = 0; i < days_shown.size(); ++i) {
+            auto* cell = new DayCell(grid_host, days_shown[i], *this);
+            auto* wrap = frame(grid_host, GLASS);
+            auto* wl = vbox(wrap);
+            wl->setContentsMargins(0, 3, 0, 3);
+            wl->addWidget(cell, 0, Qt::AlignHCenter);
+            cell->setParent(wrap);
+            g->addWidget(wrap, 1 + static_cast<int>(i / 7), static_cast<int>(i % 7));
+        }
+        add_card(card, 0, 0);
+    }
+
+    // Selected day
+    {
+        auto* card = new Card(nullptr, BG, GLASS, BORDER, 20, 18, 16);
+        auto* l = vbox(card->body);
+        auto* top = frame(card->body, GLASS);
+        auto* tl = hbox(top);
+        tl->addWidget(label(top, q(long_date(cal_day)), 14, TEXT, GLASS, FD));
+        tl->addStretch(1);
+        const QFont f(FS, 9, QFont::Bold);
+        tl->addWidget(new RButton(
+            top, "\uFF0B  Add alarm on this day", [this, sel] { open_form({}, sel); }, GLASS, TEAL, "#08181a",
+            &f, 16, 8));
+        l->addWidget(top);
+        auto alarms = alarms_on(store_.alarms(), sel);
+        if (alarms.empty()) {
+            l->addSpacing(12);
+            l->addWidget(label(card->body, "No alarms on this day.", 10, MUTED, GLASS), 0, Qt::AlignLeft);
+            l->addSpacing(2);
+        }
+        for (const Json* a : alarms)
+            l->addWidget(_mini_row(card->body, *a));
+        add_card(card, 10, 6);
+    }
+    bl->addStretch(1);
+}
+
+QWidget* App::_mini_row(QWidget* parent, const Json& a) {
+    auto* r = frame(parent, GLASS);
+    auto* l = hbox(r);
+    l->setContentsMargins(0, 6, 0, 6);
+    const bool on = flag_of(a, "enabled", false);
+    auto* bar = frame(r, on ? std::string(priority_or(text_or(a, "priority"), "Normal").colour)
+                            : std::string(BORDER));
+    bar->setFixedSize(3, 36);
+    l->addWidget(bar);
+    l->addSpacing(12);
+    auto* block = frame(r, GLASS);
+    auto* bl = vbox(block);
+    const auto when = alarm_dt(a);
+    const std::string t12 = when ? clock_text(*when) : "--:--";
+    const std::string t24 = when ? format_time(*when, "%H:%M") : "--:--";
+    bl->addWidget(label(block, q(t12 + "   /   " + t24), 11, TEXT, GLASS, FS, true));
+    bl->addSpacing(2);
+    const std::string cat = text_or(a, "category");
+    const auto& entry = CAT_MAP(cat);
+    const std::string glyph = entry.name == cat ? std::string(entry.glyph) : std::string("\u25C6");
+    bl->addWidget(label(block, q(glyph + " " + cat + "  \u2022  " + text_or(a, "title")), 9, MUTED, GLASS));
+    l->addWidget(block);
+    l->addStretch(1);
+    const QFont f(FS, 9);
+    const std::string id = text_or(a, "id");
+    l->addWidget(new RButton(
+        r, "Open", [this, id] { open_form(id); }, GLASS, GLASS_HI, TEXT, &f, 14, 6));
+    return r;
+}
+
+void App::_month_step(int delta) {
+    const year_month_day m = ymd_of(cal_month);
+    const int index = static_cast<int>(static_cast<unsigned>(m.month())) - 1 + delta;
+    const int years = index >= 0 ? index / 12 : -((-index + 11) / 12);
+    const int month = index - years * 12 + 1;
+    cal_month = LocalDateTime{local_days{year{static_cast<int>(m.year()) + years} / month / 1}};
+    refresh();
+}
+
+void App::_month_today() {
+    const year_month_day t = ymd_of(current());
+    cal_day = LocalDateTime{local_days{t}};
+    cal_month = LocalDateTime{local_days{t.year() / t.month() / 1}};
+    refresh();
+}
+
+void App::pick_day(year_month_day d) {
+    cal_day = LocalDateTime{local_days{d}};
+    if (d.month() != ymd_of(cal_month).month())
+        cal_month = LocalDateTime{local_days{d.year() / d.month() / 1}};
+    refresh();
+}
+
+} // namespace tw

@@ -1,0 +1,453 @@
+// The alarm editor: a page built from App::form, written to the store only on save.
+#include "app/app.h"
+#include "controls/buttons.h"
+#include "controls/card.h"
+#include "controls/chips.h"
+#include "controls/forms.h"
+#include "controls/scroll_area.h"
+#include "look/colour.h"
+#include "look/palette.h"
+#include "model/rules.h"
+#include "pages/page_parts.h"
+#include "pages/shell.h"
+#include "pages/text_format.h"
+#include "ringing/preview.h"
+#include "ringing/sounds.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace tw {
+
+using namespace parts;
+using std::chrono::year_month_day;
+
+namespace {
+
+QLabel* caption(QWidget* parent, const QString& text) {
+    return label(parent, text, 8, MUTED, GLASS, FS, true);
+}
+
+QFont font_of(const char* family, int size, bool bold = false) {
+    return QFont(family, size, bold ? QFont::Bold : QFont::Normal);
+}
+
+// A card on the page body, 6 px from everything around it.
+Card* form_card(QWidget* body, int padx = 18, int pady = 16) {
+    auto* card = new Card(body, BG, GLASS, BORDER, 20, padx, pady);
+    auto* holder = frame(body, BG);
+    auto* l = vbox(holder);
+    l->setContentsMargins(6, 6, 6, 6);
+    l->addWidget(card);
+    box_of(body)->addWidget(holder);
+    return card;
+}
+
+std::string json_text(const Json& v) {
+    return v.is_string() ? v.get<std::string>() : v.dump();
+}
+
+} // namespace
+
+bool App::refuse_ringing(const std::string& alarm_id) {
+    if (alarm_id.empty() || !ringing.count(alarm_id))
+        return false;
+    dialogs_.warning(root, "Alarm ringing", "Confirm the ringing alarm first.");
+    return true;
+}
+
+void App::open_form(const Json* alarm) {
+    open_form(alarm ? text_or(*alarm, "id") : std::string());
+}
+
+void App::open_form(const std::string& id, std::optional<year_month_day> prefill) {
+    if (refuse_ringing(id))
+        return;
+    const LocalDateTime now_t = current();
+    const Json* a = id.empty() ? nullptr : store_.get(id);
+    AlarmForm f;
+    LocalDateTime when = now_t + std::chrono::minutes{10};
+    if (a) {
+        // The stored date and time, not a pending snooze time.
+        when = alarm_dt(*a).value_or(now_t);
+        f.id = id;
+        f.editing = true;
+        f.title = text_or(*a, "title");
+        f.category = text_or(*a, "category", "Meeting");
+        f.priority = text_or(*a, "priority", "High");
+        f.repeat = text_or(*a, "repeat", "Once");
+        f.sound = text_or(*a, "sound", "Siren");
+        f.snooze_on = flag_of(*a, "snooze_on", true);
+        f.snooze_min = int_of(*a, "snooze_min").value_or(5);
+        f.location = text_or(*a, "location");
+        f.details = text_or(*a, "details");
+        f.date = day_of(when);
+    } else {
+        const Json& s = store_.settings();
+        f.category = "Meeting";
+        f.priority = "High";
+        f.repeat = "Once";
+        f.sound = text_or(s, "sound", "Siren");
+        f.snooze_on = true;
+        f.snooze_min = int_of(s, "snooze_minutes").value_or(5);
+        f.date = prefill.value_or(day_of(when));
+    }
+    const auto tod = std::chrono::hh_mm_ss{when - std::chrono::floor<std::chrono::days>(when)};
+    f.hour = static_cast<int>(tod.hours().count());
+    f.minute = static_cast<int>(tod.minutes().count());
+    form = std::move(f);
+    _rebuild_form();
+}
+
+void App::_rebuild_form() {
+    page = "form";
+    if (shell_)
+        shell_->tabs->set_active("form");
+    scroll = nullptr;
+    clear_content();
+    _page_form();
+}
+
+void App::_page_form() {
+    if (!form) {
+        open_form();
+        return;
+    }
+    AlarmForm& f = *form;
+
+    // 1. Top bar
+    auto* top = frame(nullptr, BG);
+    auto* tl = hbox(top);
+    tl->setContentsMargins(30, 18, 30, 6);
+    tl->addWidget(new IconButton(
+        top, "\u2715", [this] { show("alarms"); }, BG, GLASS_HI, TEXT));
+    tl->addSpacing(16);
+    auto* heading = label(top, f.editing ? "Edit Alarm" : "New Alarm", 18, TEXT, BG, FD);
+    tl->addWidget(heading);
+    tl->addStretch(1);
+    tl->addWidget(new IconButton(
+        top, "\u2713", [this] { _save_form(); }, BG, ORANGE, "#20140a", 42, 17));
+    add_to_content(*this, top);
+
+    // 2. Page area
+    ScrollArea* area = _area();
+    QWidget* body = area->body;
+    box_of(body);
+
+    // 3. Date and time
+    {
+        Card* card = form_card(body, 18, 14);
+        auto* l = vbox(card->body);
+        auto* date_row = frame(card->body, GLASS);
+        auto* dr = hbox(date_row);
+        dr->addWidget(new IconButton(
+            date_row, "\u2039", [this] { _form_day(-1); }, GLASS, GLASS_HI, TEXT, 34, 14));
+        date_lbl = label(date_row, {}, 13, TEXT, GLASS, FS, true);
+        date_lbl->setContentsMargins(14, 0, 14, 0);
+        dr->addWidget(date_lbl);
+        dr->addWidget(new IconButton(
+            date_row, "\u203A", [this] { _form_day(1); }, GLASS, GLASS_HI, TEXT, 34, 14));
+        dr->addStretch(1);
+        const QFont small = font_of(FS, 9);
+        for (auto [text, offset] : {std::pair{"Today", 0}, {"Tomorrow", 1}, {"+1 week", 7}}) {
+            dr->addSpacing(6);
+            dr->addWidget(new RButton(
+                date_row, text, [this, o = offset] { _form_set_day(o); }, GLASS, GLASS_HI, TEAL, &small, 12,
+                7));
+        }
+        dr->addSpacing(6);
+        dr->addWidget(new RButton(
+            date_row, "From calendar", [this] { show("calendar"); }, GLASS, GLASS_HI, MUTED, &small, 12, 7));
+        l->addWidget(date_row);
+        l->addSpacing(10);
+        wheel = new TimeWheel(card->body, GLASS, f.hour, f.minute, [this] { _form_time_echo(); });
+        l->addWidget(wheel);
+        echo_lbl = label(card->body, {}, 10, MUTED, GLASS, FS, true);
+        echo_lbl->setAlignment(Qt::AlignCenter);
+        l->addWidget(echo_lbl);
+        _refresh_date_label();
+    }
+
+    // 4. Label, category, priority
+    {
+        Card* card = form_card(body);
+        auto* l = vbox(card->body);
+        l->addWidget(caption(card->body, "LABEL"));
+        l->addSpacing(6);
+        v_title = field(card->body, q(f.title), GLASS_HI, 13);
+        v_title->setTextMargins(0, 9, 0, 9);
+        connect(v_title, &QLineEdit::textChanged, this, [this](const QString& t) {
+            if (form)
+                form->title = t.toStdString();
+        });
+        l->addWidget(v_title);
+        l->addSpacing(14);
+        l->addWidget(caption(card->body, "CATEGORY"));
+        l->addSpacing(8);
+        std::vector<ChipOption> cats;
+        for (const auto& c : CATEGORIES)
+            cats.emplace_back(Json(std::string(c.name)), std::string(c.glyph) + "  " + std::string(c.name));
+        l->addWidget(new ChipBar(
+            card->body, GLASS, cats, f.category,
+            [this](const Json& v) {
+                if (form)
+                    form->category = v;
+            },
+            TEAL, 4));
+        l->addSpacing(14);
+        l->addWidget(caption(card->body, "PRIORITY"));
+        l->addSpacing(8);
+        std::vector<ChipOption> pris;
+        for (const auto& p : PRIORITIES)
+            pris.emplace_back(std::string(p.name));
+        l->addWidget(new ChipBar(
+            card->body, GLASS, pris, f.priority,
+            [this](const Json& v) {
+                if (form)
+                    form->priority = v;
+            },
+            ORANGE));
+    }
+
+    // 5. Repeat and sound
+    {
+        Card* card = form_card(body);
+        auto* l = vbox(card->body);
+        l->addWidget(caption(card->body, "REPEAT"));
+        l->addSpacing(8);
+        std::vector<ChipOption> reps;
+        for (auto r : REPEATS)
+            reps.emplace_back(std::string(r));
+        l->addWidget(new ChipBar(card->body, GLASS, reps, f.repeat, [this](const Json& v) {
+            if (form)
+                form->repeat = v;
+        }));
+        l->addSpacing(16);
+        auto* sound_row = frame(card->body, GLASS);
+        auto* sr = hbox(sound_row);
+        sr->addWidget(caption(sound_row, "SOUND"));
+        sr->addStretch(1);
+        const QFont small = font_of(FS, 9);
+        sr->addWidget(new RButton(
+            sound_row, "\u25B6 test", [this] { _preview_sound(); }, GLASS, GLASS_HI, TEAL, &small, 12, 5));
+        l->addWidget(sound_row);
+        l->addSpacing(8);
+        std::vector<ChipOption> sounds;
+        for (auto s : ALARM_SOUNDS)
+            sounds.emplace_back(std::string(s));
+        l->addWidget(new ChipBar(card->body, GLASS, sounds, f.sound, [this](const Json& v) {
+            if (form)
+                form->sound = v;
+        }));
+    }
+
+    // 6. Snooze
+    {
+        Card* card = form_card(body);
+        auto* l = vbox(card->body);
+        auto [r, right] =
+            row(card->body, "Snooze", "Lets you push the alarm back instead of confirming", GLASS);
+        right->layout()->addWidget(
+            new Switch(right, GLASS, f.snooze_on, [this](bool on) { _flip_snooze(on); }));
+        l->addSpacing(10);
+        auto* rule = frame(card->body, BORDER);
+        rule->setFixedHeight(1);
+        l->addWidget(rule);
+        l->addSpacing(10);
+        l->addWidget(caption(card->body, "SNOOZE DURATION"));
+        l->addSpacing(8);
+        std::vector<ChipOption> mins;
+        for (int m : SNOOZE_CHOICES)
+            mins.emplace_back(Json(m), std::to_string(m) + " min");
+        sn_chips = new ChipBar(card->body, GLASS, mins, f.snooze_min, [this](const Json& v) {
+            if (form)
+                form->snooze_min = v;
+        });
+        sn_chips->set_enabled(f.snooze_on);
+        l->addWidget(sn_chips);
+    }
+
+    // 7. Place and details
+    {
+        Card* card = form_card(body);
+        auto* l = vbox(card->body);
+        l->addWidget(caption(card->body, "PLACE / LINK  (optional)"));
+        l->addSpacing(6);
+        v_loc = field(card->body, q(f.location), GLASS_HI);
+        v_loc->setTextMargins(0, 8, 0, 8);
+        connect(v_loc, &QLineEdit::textChanged, this, [this](const QString& t) {
+            if (form)
+                form->location = t.toStdString();
+        });
+        l->addWidget(v_loc);
+        l->addSpacing(14);
+        l->addWidget(caption(card->body, "FULL DETAILS  \u2014  WHY IS THIS ALARM SET?"));
+        l->addSpacing(6);
+        t_details = new QPlainTextEdit(card->body);
+        t_details->setPlainText(q(f.details));
+        t_details->setFont(font_of(FS, 11));
+        t_details->setFrameShape(QFrame::NoFrame);
+        t_details->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        t_details->setStyleSheet(QString("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3;"
+                                         " padding: 10px 12px; selection-background-color: %4; }"
+                                         "QPlainTextEdit:focus { border: 1px solid %4; }")
+                                     .arg(GLASS_HI, TEXT, BORDER, BORDER_HI));
+        t_details->setFixedHeight(QFontMetrics(t_details->font()).lineSpacing() * 6 + 2 * 10 + 2 + 8);
+        connect(t_details, &QPlainTextEdit::textChanged, this, [this] {
+            if (form && t_details)
+                form->details = t_details->toPlainText().toStdString();
+        });
+        l->addWidget(t_details);
+        l->addSpacing(6);
+        l->addWidget(label(card->body, "This text is shown big on the full-screen popup.", 8, MUTED, GLASS));
+    }
+
+    // 8. Buttons
+    {
+        auto* bar = frame(body, BG);
+        auto* bl = hbox(bar);
+        bl->setContentsMargins(6, 10, 6, 18);
+        const QFont big = font_of(FS, 12, true), normal = font_of(FS, 10), bold = font_of(FS, 10, true);
+        bl->addWidget(new RButton(
+            bar, "\u2713  Save alarm", [this] { _save_form(); }, BG, TEAL, "#08181a", &big, 26, 13));
+        bl->addSpacing(8);
+        bl->addWidget(new RButton(
+            bar, "Cancel", [this] { show("alarms"); }, BG, GLASS_HI, MUTED, &normal, 20, 13));
+        bl->addStretch(1);
+        if (f.editing)
+            bl->addWidget(new RButton(
+                bar, "Delete Alarm", [this] { _delete_from_form(); }, BG, shade(RED, 0.3), RED, &bold, 20,
+                13));
+        box_of(body)->addWidget(bar);
+    }
+    box_of(body)->addStretch(1);
+}
+
+void App::_refresh_date_label() {
+    if (!form)
+        return;
+    if (date_lbl)
+        date_lbl->setText(q(long_date(at(form->date, 0, 0))));
+    _form_time_echo();
+}
+
+void App::_form_day(int delta) {
+    if (!form)
+        return;
+    form->date = add_days(form->date, delta);
+    _refresh_date_label();
+}
+
+void App::_form_set_day(int offset) {
+    if (!form)
+        return;
+    form->date = add_days(day_of(current()), offset);
+    _refresh_date_label();
+}
+
+void App::_form_time_echo() {
+    if (!form)
+        return;
+    if (wheel)
+        std::tie(form->hour, form->minute) = wheel->get();
+    const LocalDateTime t = at(form->date, form->hour, form->minute);
+    const LocalDateTime now_t = current();
+    const std::string gap = t > now_t ? "rings in " + human_gap(t - now_t) : "this time has already passed";
+    if (echo_lbl)
+        echo_lbl->setText(q(format_time(t, "24-hour   %H:%M    \u2022    ") + gap));
+}
+
+void App::_flip_snooze(bool on) {
+    if (!form)
+        return;
+    form->snooze_on = on;
+    if (sn_chips)
+        sn_chips->set_enabled(on);
+}
+
+void App::_preview_sound() {
+    if (form)
+        play_preview(json_text(form->sound), 2600);
+}
+
+void App::_delete_from_form() {
+    if (!form || !form->id)
+        return;
+    const std::string id = *form->id;
+    const Json* a = store_.get(id);
+    if (!a)
+        return;
+    if (refuse_ringing(id))
+        return;
+    const std::string title = text_or(*a, "title");
+    if (!dialogs_.ask_yes_no(root, "Delete alarm",
+                             q("Delete \"" + (title.empty() ? std::string("untitled") : title) + "\"?")))
+        return;
+    if (refuse_ringing(id)) // it may have started ringing while the question was open
+        return;
+    store_.delete_alarm(id);
+    form.reset();
+    set_status("Alarm deleted");
+    show("alarms");
+}
+
+void App::_save_form() {
+    if (!form)
+        return;
+    if (form->id && refuse_ringing(*form->id))
+        return;
+    // The entries write into the form as they change, so the form holds what is typed.
+    if (wheel)
+        std::tie(form->hour, form->minute) = wheel->get();
+    const QString label_text = q(form->title).trimmed();
+    if (label_text.isEmpty()) {
+        dialogs_.warning(root, "Label needed", "Give the alarm a label first.");
+        return;
+    }
+    const LocalDateTime t = at(form->date, form->hour, form->minute);
+    if (t <= current() &&
+        !dialogs_.ask_yes_no(root, "Time already passed",
+                             "That time is in the past, so it will ring right away.\n\nSave anyway?"))
+        return;
+    // The question may have let a popup open or close meanwhile.
+    if (!form || (form->id && refuse_ringing(*form->id)))
+        return;
+    const AlarmForm f = *form;
+    Json rec;
+    bool removed_meanwhile = false;
+    if (f.id) {
+        if (const Json* a = store_.get(*f.id))
+            rec = *a;
+        else
+            removed_meanwhile = true;
+    }
+    if (rec.is_null())
+        rec = new_alarm(store_.settings(), current(), t);
+    rec["title"] = label_text.toStdString();
+    rec["category"] = f.category;
+    rec["priority"] = f.priority;
+    rec["repeat"] = f.repeat;
+    rec["sound"] = f.sound;
+    rec["snooze_on"] = f.snooze_on;
+    rec["snooze_min"] = f.snooze_min;
+    rec["location"] = q(f.location).trimmed().toStdString();
+    rec["details"] = q(f.details).trimmed().toStdString();
+    rec["date"] = format_time(t, "%Y-%m-%d");
+    rec["time"] = format_time(t, "%H:%M");
+    rec["enabled"] = true;
+    rec["done"] = false;
+    rec["snooze_until"] = nullptr;
+    rec["last_fired"] = nullptr;
+    store_.upsert(rec);
+    const LocalDateTime now_t = current();
+    const std::string gap = human_gap(t - now_t);
+    const QString what = removed_meanwhile ? "Saved as a new alarm (the old one was removed) \u2022 "
+                         : f.editing       ? "Updated \u2022 "
+                                           : "Created \u2022 ";
+    set_status(what + label_text + q("  (rings in " + gap + ")"));
+    form.reset();
+    show("alarms");
+}
+
+} // namespace tw

@@ -1,0 +1,553 @@
+#include "pages/notes.h"
+
+#include "app/app.h"
+#include "app/display.h"
+#include "controls/buttons.h"
+#include "controls/card.h"
+#include "controls/chips.h"
+#include "controls/forms.h"
+#include "controls/scroll_area.h"
+#include "look/colour.h"
+#include "look/palette.h"
+#include "look/vector_glass.h"
+#include "model/rules.h"
+#include "pages/page_parts.h"
+#include "pages/text_format.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QWheelEvent>
+#include <algorithm>
+
+namespace tw {
+
+using namespace parts;
+
+namespace {
+
+std::string note_colour(const Json& note) {
+    return text_or(note, "color", NOTE_COLORS[0]);
+}
+
+// Palette colours need a well-formed text; a stored colour that is not one
+// falls back to the default for drawing (the record keeps it).
+std::string drawable(const std::string& c) {
+    try {
+        qcolor(c);
+        return c;
+    } catch (const std::exception&) {
+        return NOTE_COLORS[0];
+    }
+}
+
+QString trimmed(const std::string& s) {
+    return q(s).trimmed();
+}
+
+Json* find_note(Json& notes, const std::string& id) {
+    for (auto& n : notes)
+        if (text_or(n, "id") == id)
+            return &n;
+    return nullptr;
+}
+
+QLabel* wrapped(QWidget* parent, const QString& text, int size, const std::string& fg, const std::string& bg,
+                const char* family, bool bold, int wrap) {
+    QLabel* l = label(parent, text, size, fg, bg, family, bold);
+    l->setWordWrap(true);
+    l->setMaximumWidth(wrap);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return l;
+}
+
+} // namespace
+
+QString card_body(const std::string& body) {
+    QString b = trimmed(body);
+    if (b.size() > 200)
+        b = b.left(200) + "...";
+    return b;
+}
+
+// ------------------------------------------------------------------ Notes page
+
+void App::_page_notes() {
+    _page_title("Sticky Notes", "Every note can carry its own alarm", "\uFF0B  New Note",
+                [this] { note_editor(); });
+    ScrollArea* area = _area();
+    QWidget* body = area->body;
+    Json& notes = store_.notes();
+    if (!notes.is_array() || notes.empty()) {
+        _empty(body, "No notes yet", "Jot down anything you must not forget.", "\uFF0B  Add note",
+               [this] { note_editor(); });
+        return;
+    }
+    auto* grid_host = frame(body, BG);
+    auto* grid = new QGridLayout(grid_host);
+    grid->setContentsMargins(6, 0, 6, 0);
+    grid->setSpacing(0);
+    for (int c = 0; c < 3; ++c)
+        grid->setColumnStretch(c, 1);
+    for (size_t i = 0; i < notes.size(); ++i)
+        _note_card(grid_host, notes[i], static_cast<int>(i / 3), static_cast<int>(i % 3));
+    box_of(body)->addWidget(grid_host);
+    box_of(body)->addStretch(1);
+}
+
+QWidget* App::_note_card(QWidget* parent, const Json& note, int row_i, int column) {
+    const std::string c = drawable(note_colour(note));
+    const std::string id = text_or(note, "id");
+    auto* holder = frame(parent, BG);
+    auto* hl = vbox(holder);
+    hl->setContentsMargins(7, 7, 7, 7);
+    auto* card = new Card(holder, BG, c, shade(c, 0.8), 18, 16, 14);
+    hl->addWidget(card);
+    auto* l = vbox(card->body);
+
+    const std::string title = text_or(note, "title");
+    l->addWidget(
+        wrapped(card->body, title.empty() ? QString("Note") : q(title), 13, "#1b1206", c, FD, true, 240));
+    l->addSpacing(6);
+    auto* body_lbl = wrapped(card->body, card_body(text_or(note, "body")), 10, "#33270e", c, FS, false, 240);
+    body_lbl->setObjectName("note_body");
+    l->addWidget(body_lbl, 1);
+    l->addSpacing(10);
+    if (const Json* a = store_.alarm_for_note(id)) {
+        auto when = alarm_dt(*a);
+        auto* badge =
+            label(card->body,
+                  q("\u25C9  " + (when ? format_time(*when, "%d %b, %I:%M %p") : std::string("alarm set"))),
+                  8, "#1b1206", shade(c, 0.82), FS, true);
+        badge->setObjectName("note_badge");
+        badge->setContentsMargins(8, 3, 8, 3);
+        l->addWidget(badge, 0, Qt::AlignLeft);
+        l->addSpacing(8);
+    }
+    l->addWidget(label(card->body, q(text_or(note, "created").substr(0, 10)), 8, shade(c, 0.62), c), 0,
+                 Qt::AlignLeft);
+    l->addSpacing(8);
+    auto* buttons = frame(card->body, c);
+    auto* bl = hbox(buttons, 6);
+    const QFont f(FS, 9, QFont::Bold);
+    const std::string fill = shade(c, 0.84);
+    Json copy = note;
+    bl->addWidget(new RButton(
+        buttons, "Pin", [this, copy] { new PinnedNote(*this, copy); }, c, fill, "#1b1206", &f, 12, 6));
+    bl->addWidget(new RButton(
+        buttons, "Edit", [this, id] { note_editor(id); }, c, fill, "#1b1206", &f, 12, 6));
+    bl->addWidget(new RButton(
+        buttons, "\u2715", [this, id] { _del_note(id); }, c, fill, "#1b1206", &f, 12, 6));
+    bl->addStretch(1);
+    l->addWidget(buttons);
+    if (auto* grid = qobject_cast<QGridLayout*>(parent->layout()))
+        grid->addWidget(holder, row_i, column);
+    return holder;
+}
+
+void App::_del_note(const std::string& note_id) {
+    auto ringing_alarm = [&] {
+        const Json* a = store_.alarm_for_note(note_id);
+        return a ? text_or(*a, "id") : std::string();
+    };
+    if (refuse_ringing(ringing_alarm()))
+        return;
+    if (!dialogs_.ask_yes_no(root, "Delete note", "Delete this sticky note?"))
+        return;
+    if (refuse_ringing(ringing_alarm())) // it may have begun to ring during the question
+        return;
+    if (const Json* a = store_.alarm_for_note(note_id))
+        store_.delete_alarm(text_or(*a, "id"));
+    Json& notes = store_.notes();
+    if (notes.is_array()) {
+        Json kept = Json::array();
+        for (auto& n : notes)
+            if (text_or(n, "id") != note_id)
+                kept.push_back(std::move(n));
+        notes = std::move(kept);
+    }
+    store_.save();
+    set_status("Note deleted");
+    refresh();
+}
+
+QWidget* App::note_editor(const std::string& note_id) {
+    auto* ed = new NoteEditor(*this, note_id);
+    ed->show();
+    ed->raise();
+    ed->activateWindow();
+    return ed;
+}
+
+// ------------------------------------------------------------------ swatch
+
+NoteSwatch::NoteSwatch(QWidget* parent, std::string c, std::function<void()> on_click)
+    : QWidget(parent), colour(std::move(c)), on_click_(std::move(on_click)) {
+    setFixedSize(36, 32);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void NoteSwatch::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    round_rect(p, 2, 2, 34, 30, 10, qcolor(colour), qcolor(chosen ? TEXT : BORDER), 2);
+}
+
+void NoteSwatch::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && on_click_)
+        on_click_();
+}
+
+// ------------------------------------------------------------------ editor
+
+NoteEditor::NoteEditor(App& app, const std::string& id) : QDialog(app.root), app_(app) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle("Sticky Note");
+    // Modal to the main window's family only: an alarm popup (a window of its own)
+    // that opens meanwhile takes input as usual.
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(580, 780);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, qcolor(BG));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    const Json* note = nullptr;
+    if (!id.empty())
+        note = find_note(app.store().notes(), id);
+    note_id = note ? id : std::string();
+    colour = note ? note_colour(*note) : NOTE_COLORS[0];
+    const Json* alarm = note ? app.store().alarm_for_note(note_id) : nullptr;
+    remind = alarm != nullptr;
+    auto when = alarm ? alarm_dt(*alarm) : std::nullopt;
+    date = when ? day_of(*when) : day_of(app.current());
+    snooze_on = alarm ? flag_of(*alarm, "snooze_on", true) : true;
+    snooze_min = alarm ? Json(int_of(*alarm, "snooze_min").value_or(5)) : Json(5);
+    int hour = 9, minute = 0;
+    if (alarm && when) {
+        const auto tod = std::chrono::hh_mm_ss{*when - std::chrono::floor<std::chrono::days>(*when)};
+        hour = static_cast<int>(tod.hours().count());
+        minute = static_cast<int>(tod.minutes().count());
+    }
+
+    auto* outer = vbox(this);
+    auto* header = frame(this, BG);
+    auto* hl = hbox(header);
+    hl->setContentsMargins(22, 18, 22, 6);
+    hl->addWidget(new IconButton(
+        header, "\u2715", [this] { close(); }, BG, GLASS_HI, TEXT));
+    hl->addSpacing(14);
+    hl->addWidget(label(header, "Sticky Note", 16, TEXT, BG, FD));
+    hl->addStretch(1);
+    outer->addWidget(header);
+
+    area = new ScrollArea(this, BG);
+    auto* area_holder = frame(this, BG);
+    auto* ah = vbox(area_holder);
+    ah->setContentsMargins(14, 0, 14, 0);
+    ah->addWidget(area);
+    outer->addWidget(area_holder, 1);
+    auto* body = area->body;
+    auto* bl = vbox(body);
+
+    auto caption = [](QWidget* p, const QString& t) { return label(p, t, 8, MUTED, GLASS, FS, true); };
+
+    // First card: title, body, colour
+    {
+        auto* holder = frame(body, BG);
+        auto* h = vbox(holder);
+        h->setContentsMargins(6, 6, 6, 6);
+        auto* card = new Card(holder, BG, GLASS, BORDER);
+        h->addWidget(card);
+        auto* l = vbox(card->body);
+        l->addWidget(caption(card->body, "TITLE"));
+        l->addSpacing(6);
+        title_edit = field(card->body, note ? q(text_or(*note, "title")) : QString(), GLASS_HI, 12);
+        title_edit->setTextMargins(0, 8, 0, 8);
+        l->addWidget(title_edit);
+        l->addSpacing(12);
+        l->addWidget(caption(card->body, "NOTE"));
+        l->addSpacing(6);
+        body_edit = new QPlainTextEdit(card->body);
+        body_edit->setPlainText(note ? q(text_or(*note, "body")) : QString());
+        body_edit->setFont(QFont(FS, 11));
+        body_edit->setFrameShape(QFrame::NoFrame);
+        body_edit->setStyleSheet(QString("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3;"
+                                         " padding: 8px 10px; selection-background-color: %4; }"
+                                         "QPlainTextEdit:focus { border: 1px solid %4; }")
+                                     .arg(GLASS_HI, TEXT, BORDER, BORDER_HI));
+        body_edit->setFixedHeight(QFontMetrics(body_edit->font()).lineSpacing() * 6 + 2 * 8 + 2 + 8);
+        l->addWidget(body_edit);
+        l->addSpacing(12);
+        l->addWidget(caption(card->body, "COLOUR"));
+        l->addSpacing(8);
+        auto* sw_row = frame(card->body, GLASS);
+        auto* sr = hbox(sw_row, 8);
+        for (const char* c : NOTE_COLORS) {
+            auto* s = new NoteSwatch(sw_row, c, [this, c] { pick(c); });
+            swatches.push_back(s);
+            sr->addWidget(s);
+        }
+        sr->addStretch(1);
+        l->addWidget(sw_row);
+        bl->addWidget(holder);
+    }
+    pick(colour);
+
+    // Second card: the reminder
+    {
+        auto* holder = frame(body, BG);
+        auto* h = vbox(holder);
+        h->setContentsMargins(6, 6, 6, 6);
+        auto* card = new Card(holder, BG, GLASS, BORDER);
+        h->addWidget(card);
+        auto* l = vbox(card->body);
+        auto [r, right] =
+            row(card->body, "Remind me about this note", "Rings with the same full-screen popup", GLASS);
+        remind_switch = new Switch(right, GLASS, remind, [this](bool on) { flip_remind(on); });
+        right->layout()->addWidget(remind_switch);
+
+        remind_box = frame(card->body, GLASS);
+        auto* rl = vbox(remind_box);
+        rl->setContentsMargins(0, 6, 0, 0);
+        auto* date_row = frame(remind_box, GLASS);
+        auto* dr = hbox(date_row);
+        dr->setContentsMargins(0, 10, 0, 4);
+        dr->addWidget(new IconButton(
+            date_row, "\u2039", [this] { step_day(-1); }, GLASS, GLASS_HI, TEXT, 32, 13));
+        date_lbl = label(date_row, {}, 12, TEXT, GLASS, FS, true);
+        date_lbl->setContentsMargins(12, 0, 12, 0);
+        dr->addWidget(date_lbl);
+        dr->addWidget(new IconButton(
+            date_row, "\u203A", [this] { step_day(1); }, GLASS, GLASS_HI, TEXT, 32, 13));
+        dr->addStretch(1);
+        const QFont small(FS, 9);
+        dr->addWidget(new RButton(
+            date_row, "Today",
+            [this] {
+                date = day_of(app_.current());
+                redraw_date();
+            },
+            GLASS, GLASS_HI, TEAL, &small, 12, 6));
+        rl->addWidget(date_row);
+        wheel = new TimeWheel(remind_box, GLASS, hour, minute, {}, 180, 36);
+        rl->addWidget(wheel);
+        auto [sr, sright] = row(remind_box, "Snooze", {}, GLASS);
+        sright->layout()->addWidget(new Switch(sright, GLASS, snooze_on, [this](bool on) {
+            snooze_on = on;
+            chips->set_enabled(on);
+        }));
+        rl->addSpacing(6);
+        rl->addWidget(caption(remind_box, "SNOOZE DURATION"));
+        rl->addSpacing(6);
+        std::vector<ChipOption> mins;
+        for (int m : SNOOZE_CHOICES)
+            mins.emplace_back(Json(m), std::to_string(m) + " min");
+        chips = new ChipBar(remind_box, GLASS, mins, snooze_min, [this](const Json& v) { snooze_min = v; });
+        chips->set_enabled(snooze_on);
+        rl->addWidget(chips);
+        l->addWidget(remind_box);
+        remind_box->setVisible(remind);
+        redraw_date();
+        bl->addWidget(holder);
+    }
+    bl->addStretch(1);
+
+    auto* buttons = frame(this, BG);
+    auto* btl = hbox(buttons);
+    btl->setContentsMargins(22, 14, 22, 14);
+    const QFont save_font(FS, 11, QFont::Bold), cancel_font(FS, 10);
+    btl->addWidget(new RButton(
+        buttons, "\u2713  Save note", [this] { save(); }, BG, TEAL, "#08181a", &save_font, 22, 12));
+    btl->addSpacing(8);
+    btl->addWidget(new RButton(
+        buttons, "Cancel", [this] { close(); }, BG, GLASS_HI, MUTED, &cancel_font, 18, 12));
+    btl->addStretch(1);
+    outer->addWidget(buttons);
+}
+
+void NoteEditor::pick(const std::string& c) {
+    colour = c;
+    for (auto* s : swatches) {
+        s->chosen = s->colour == c;
+        s->update();
+    }
+}
+
+void NoteEditor::redraw_date() {
+    date_lbl->setText(q(long_date(at(date, 0, 0))));
+}
+
+void NoteEditor::step_day(int days) {
+    date = add_days(date, days);
+    redraw_date();
+}
+
+void NoteEditor::flip_remind(bool on) {
+    remind = on;
+    remind_box->setVisible(on);
+}
+
+void NoteEditor::wheelEvent(QWheelEvent* e) {
+    // Wheel turns that no control took scroll the editor.
+    area->wheel(e->angleDelta().y());
+    e->accept();
+}
+
+void NoteEditor::save() {
+    Store& store = app_.store();
+    const QString title = title_edit->text().trimmed();
+    const QString body = body_edit->toPlainText().trimmed();
+    if (title.isEmpty() && body.isEmpty()) {
+        close();
+        return;
+    }
+    // Saving rewrites or removes the note's alarm: not while it rings.
+    if (!note_id.empty()) {
+        if (const Json* a = store.alarm_for_note(note_id); a && app_.refuse_ringing(text_or(*a, "id")))
+            return;
+    }
+    Json& notes = store.notes();
+    if (!notes.is_array())
+        notes = Json::array();
+    Json* note = note_id.empty() ? nullptr : find_note(notes, note_id);
+    if (note) {
+        (*note)["title"] = title.toStdString();
+        (*note)["body"] = body.toStdString();
+        (*note)["color"] = colour;
+    } else {
+        // A new note, or one deleted while the editor was open: keep what was typed.
+        note_id = random_id(10);
+        Json n = Json::object();
+        n["id"] = note_id;
+        n["title"] = title.toStdString();
+        n["body"] = body.toStdString();
+        n["color"] = colour;
+        n["created"] = format_iso(app_.current(), ' ');
+        notes.insert(notes.begin(), std::move(n));
+    }
+    Json* alarm = store.alarm_for_note(note_id);
+    if (remind) {
+        auto [hour, minute] = wheel->get();
+        const LocalDateTime when = at(date, hour, minute);
+        Json a = alarm ? *alarm : new_alarm(store.settings(), app_.current(), when);
+        a["title"] = title.isEmpty() ? std::string("Sticky note reminder") : title.toStdString();
+        a["details"] = body.toStdString();
+        a["category"] = "Personal";
+        a["note_id"] = note_id;
+        a["date"] = format_time(when, "%Y-%m-%d");
+        a["time"] = format_time(when, "%H:%M");
+        a["snooze_on"] = snooze_on;
+        a["snooze_min"] = snooze_min;
+        a["enabled"] = true;
+        a["done"] = false;
+        a["snooze_until"] = nullptr;
+        a["last_fired"] = nullptr;
+        store.upsert(a); // saves, the note included
+        app_.set_status(q("Note saved \u2022 reminder " + format_time(when, "%d %b %I:%M %p")));
+    } else {
+        if (alarm)
+            store.delete_alarm(text_or(*alarm, "id"));
+        app_.set_status("Note saved");
+    }
+    store.save();
+    close();
+    app_.show("notes");
+}
+
+// ------------------------------------------------------------------ pinned note
+
+PinnedNote::PinnedNote(App& app, const Json& note)
+    : QWidget(app.root, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), app_(app) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle("Tockwell Note");
+    const std::string c = drawable(note_colour(note));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, qcolor(c));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setFixedSize(S(300), S(236));
+
+    std::erase_if(app_.pinned, [](const QPointer<QWidget>& p) { return p.isNull(); });
+    const int open = static_cast<int>(app_.pinned.size());
+    const QScreen* screen = app.root->screen() ? app.root->screen() : QGuiApplication::primaryScreen();
+    const int sw = screen ? screen->geometry().width() : 1920;
+    move(sw - S(350), S(90) + S(24) * (open % 6));
+
+    auto* l = vbox(this);
+    bar_ = frame(this, shade(c, 0.84));
+    auto* bl = hbox(bar_);
+    auto* name = label(bar_, "  Tockwell Note", 9, "#20160a", shade(c, 0.84), FS, true);
+    name->setContentsMargins(8, 6, 8, 6);
+    bl->addWidget(name);
+    bl->addStretch(1);
+    auto* x = new QPushButton("\u2715", bar_);
+    x->setFlat(true);
+    x->setCursor(Qt::PointingHandCursor);
+    x->setFont(QFont(FS, 10, QFont::Bold));
+    x->setStyleSheet(QString("QPushButton { background: %1; color: #20160a; border: none; padding: 2px 8px; }"
+                             "QPushButton:pressed { background: %2; }")
+                         .arg(q(shade(c, 0.84)), q(shade(c, 0.72))));
+    connect(x, &QPushButton::clicked, this, &QWidget::close);
+    bl->addWidget(x);
+    bl->addSpacing(6);
+    l->addWidget(bar_);
+    bar_->installEventFilter(this);
+    for (QWidget* w : bar_->findChildren<QWidget*>())
+        w->installEventFilter(this);
+
+    const std::string title = text_or(note, "title");
+    auto* content = frame(this, c);
+    auto* cl = vbox(content);
+    cl->setContentsMargins(14, 12, 14, 0);
+    cl->addWidget(
+        wrapped(content, title.empty() ? QString("Note") : q(title), 13, "#1b1206", c, FD, true, 270));
+    cl->addSpacing(4);
+    auto* body = wrapped(content, q(text_or(note, "body")), 10, "#2a1e0c", c, FS, false, 270);
+    body->setObjectName("pinned_body");
+    body->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored); // cut off what does not fit
+    cl->addWidget(body, 1);
+    l->addWidget(content, 1);
+    auto* brand = label(this, BRAND, 8, shade(c, 0.55), c);
+    brand->setAlignment(Qt::AlignCenter);
+    brand->setContentsMargins(0, 6, 0, 6);
+    l->addWidget(brand);
+
+    app_.pinned.emplace_back(this);
+    show();
+}
+
+void PinnedNote::_grab(QPoint global) {
+    offset_ = global - pos();
+}
+
+void PinnedNote::_drag(QPoint global) {
+    move(global - offset_);
+}
+
+bool PinnedNote::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::MouseButtonPress) {
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (m->button() == Qt::LeftButton)
+            _grab(m->globalPosition().toPoint());
+    } else if (e->type() == QEvent::MouseMove) {
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (m->buttons() & Qt::LeftButton)
+            _drag(m->globalPosition().toPoint());
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void PinnedNote::closeEvent(QCloseEvent* e) {
+    std::erase_if(app_.pinned, [this](const QPointer<QWidget>& p) { return p.isNull() || p.data() == this; });
+    QWidget::closeEvent(e);
+}
+
+} // namespace tw

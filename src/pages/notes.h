@@ -1,0 +1,106 @@
+// Sticky notes: the modal note editor and the pinned-note window. The Notes page
+// itself is App::_page_notes (notes.cpp).
+#pragma once
+
+#include "model/records.h"
+
+#include <QDialog>
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace tw {
+
+class App;
+class ChipBar;
+class ScrollArea;
+class Switch;
+class TimeWheel;
+
+inline constexpr std::array<const char*, 6> NOTE_COLORS{"#ffd166", "#ff9f2f", "#ff77b7",
+                                                        "#4ecdc4", "#a78bfa", "#8ed081"};
+
+// "Body trimmed, cut to 200 characters with ... when longer", as a note card shows it.
+QString card_body(const std::string& body);
+
+class NoteSwatch : public QWidget {
+    Q_OBJECT
+public:
+    NoteSwatch(QWidget* parent, std::string colour, std::function<void()> on_click);
+    std::string colour;
+    bool chosen = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+
+private:
+    std::function<void()> on_click_;
+};
+
+// The editor window. Modal to the main window only, so an alarm popup that opens
+// while it is up stays usable.
+class NoteEditor : public QDialog {
+    Q_OBJECT
+public:
+    NoteEditor(App& app, const std::string& note_id);
+
+    void pick(const std::string& colour);
+    void redraw_date();
+    void step_day(int days);
+    void flip_remind(bool on);
+    void save();
+
+    // Editor state
+    std::string note_id; // empty for a new note
+    std::string colour;
+    bool remind = false;
+    std::chrono::year_month_day date;
+    bool snooze_on = true;
+    Json snooze_min = 5;
+
+    QLineEdit* title_edit = nullptr;
+    QPlainTextEdit* body_edit = nullptr;
+    std::vector<NoteSwatch*> swatches;
+    Switch* remind_switch = nullptr;
+    QWidget* remind_box = nullptr;
+    QLabel* date_lbl = nullptr;
+    TimeWheel* wheel = nullptr;
+    ChipBar* chips = nullptr;
+    ScrollArea* area = nullptr;
+
+protected:
+    void wheelEvent(QWheelEvent* e) override;
+
+private:
+    App& app_;
+};
+
+// A note shown as it was when pinned, in a small frameless window on top.
+class PinnedNote : public QWidget {
+    Q_OBJECT
+public:
+    PinnedNote(App& app, const Json& note);
+    void _grab(QPoint global);
+    void _drag(QPoint global);
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    App& app_;
+    QWidget* bar_ = nullptr;
+    QPoint offset_;
+};
+
+} // namespace tw

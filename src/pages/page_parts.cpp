@@ -1,0 +1,43 @@
+#include "pages/page_parts.h"
+
+#include "app/app.h"
+#include "look/vector_glass.h"
+
+namespace tw::parts {
+
+QVBoxLayout* vbox(QWidget* w, int spacing) {
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(spacing);
+    return l;
+}
+
+QHBoxLayout* hbox(QWidget* w, int spacing) {
+    auto* l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(spacing);
+    return l;
+}
+
+QBoxLayout* box_of(QWidget* w) {
+    if (auto* l = qobject_cast<QBoxLayout*>(w->layout()))
+        return l;
+    return vbox(w);
+}
+
+QWidget* frame(QWidget* parent, const std::string& bg) {
+    auto* f = new QWidget(parent);
+    QPalette pal = f->palette();
+    pal.setColor(QPalette::Window, qcolor(bg));
+    f->setPalette(pal);
+    f->setAutoFillBackground(true);
+    return f;
+}
+
+void add_to_content(App& app, QWidget* w, int stretch) {
+    if (!app.content)
+        return;
+    box_of(app.content)->addWidget(w, stretch);
+}
+
+} // namespace tw::parts

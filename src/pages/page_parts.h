@@ -1,0 +1,44 @@
+// Small pieces the editor, calendar and notes pages share: date arithmetic on
+// calendar days, box layouts without margins, and the content frame's upkeep.
+#pragma once
+
+#include "model/time.h"
+
+#include <QBoxLayout>
+#include <QString>
+#include <QWidget>
+#include <chrono>
+#include <string>
+
+namespace tw {
+
+class App;
+
+namespace parts {
+
+inline std::chrono::year_month_day day_of(LocalDateTime t) {
+    return std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(t)};
+}
+inline LocalDateTime at(std::chrono::year_month_day d, int hour, int minute) {
+    return LocalDateTime{std::chrono::local_days{d}} + std::chrono::hours{hour} +
+           std::chrono::minutes{minute};
+}
+inline std::chrono::year_month_day add_days(std::chrono::year_month_day d, int n) {
+    return std::chrono::year_month_day{std::chrono::local_days{d} + std::chrono::days{n}};
+}
+inline QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// A vertical or horizontal box on w with no margins and the given spacing.
+QVBoxLayout* vbox(QWidget* w, int spacing = 0);
+QHBoxLayout* hbox(QWidget* w, int spacing = 0);
+// w's box layout, made vertical when w has none yet.
+QBoxLayout* box_of(QWidget* w);
+// A plain frame filled with colour bg.
+QWidget* frame(QWidget* parent, const std::string& bg);
+// Puts w at the bottom of the content frame.
+void add_to_content(App& app, QWidget* w, int stretch = 0);
+
+} // namespace parts
+} // namespace tw
