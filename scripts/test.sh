@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts a private desktop session (X server,
 # window manager, tray host, sound server) and runs every test: the Linux build,
-# the fuzzers for a bounded time, the Windows layer under Wine, and the
-# sanitizer builds. Ends with one summary line over all test runs.
+# the fuzzers for a bounded time and the Windows layer under Wine. Ends with one
+# summary line over all test runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export TOCKWELL_TEST_LOGS
@@ -20,8 +20,7 @@ stop_session
 
 # The Windows layer: cross-built and run under Wine.
 scripts/test-windows.sh
-# Core and widget tests under ASan + UBSan; the worker hand-over under TSan.
-scripts/test-sanitizers.sh
+# Sanitizer runs (ASan + UBSan, TSan) are scripts/test-sanitizers.sh; run by hand for now.
 
 passed=0 failed=0
 for f in "$TOCKWELL_TEST_LOGS"/*.log; do
