@@ -1,0 +1,100 @@
+"""The alarm editor with real input: an alarm typed in, timed on the wheel, saved and rung."""
+import datetime
+import os
+import subprocess
+import time
+import unittest
+
+from harness import ProgramTest, alarm, wait_for, xdotool
+
+MAIN = "^Tockwell  -  Vontrellis"
+
+
+def geometry(wid):
+    out = xdotool("getwindowgeometry", "--shell", wid)
+    g = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+    return int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
+
+
+def click(x, y, button=1, times=1):
+    for _ in range(times):
+        xdotool("mousemove", str(x), str(y), "click", str(button))
+        time.sleep(0.08)
+
+
+class Editor(ProgramTest):
+    def test_alarm_made_in_the_editor_is_stored_and_rings(self):
+        start = datetime.datetime.now()
+        default = (start + datetime.timedelta(minutes=10)).replace(second=0, microsecond=0)
+        want = default - datetime.timedelta(minutes=9)
+        if want.hour != default.hour and default.hour in (0, 12):
+            self.skipTest("the wheel's hour column would cross AM/PM")
+        p = self.program({"alarms": [], "notes": [], "settings": {"fullscreen": False}}).start()
+        wid = p.wait_window(MAIN)
+        self.assertTrue(wid, "no main window")
+        x, y, w, h = geometry(wid[0])
+        # The "New" tab: fourth of five columns, in the tab bar above the 30 px footer.
+        click(x + int(w * 3.5 / 5), y + h - 30 - 41)
+        time.sleep(0.5)
+        # Label: the first entry in the focus chain.
+        xdotool("key", "Tab")
+        xdotool("type", "--delay", "20", "Standup from xdotool")
+        # The time wheel sits in the first card under the editor's top bar; wheel
+        # turns on the minute column move the minutes back one at a time.
+        wheel_y = y + 140 + 66 + 6 + 14 + 38 + 10 + 107
+        click(x + 22 + int((w - 44) * 0.5), wheel_y, button=4, times=9)
+        if want.hour != default.hour:
+            click(x + 22 + int((w - 44) * 0.32), wheel_y, button=4)
+        # The orange check mark at the right of the top bar saves.
+        click(x + w - 30 - 21, y + 140 + 18 + 21)
+        saved = wait_for(lambda: (p.data() or {}).get("alarms"), timeout=10)
+        if not saved:
+            subprocess.run(["import", "-window", "root", "/tmp/editor-e2e.png"])
+        self.assertTrue(saved, "nothing saved")
+        a = saved[0]
+        self.assertEqual(a["title"], "Standup from xdotool")
+        self.assertEqual((a["date"], a["time"]), (want.strftime("%Y-%m-%d"), want.strftime("%H:%M")))
+        self.assertTrue(a["enabled"])
+        self.assertIsNone(a["last_fired"])
+        # It rings at its minute.
+        self.assertTrue(p.wait_window("^Tockwell - Standup from xdotool$", timeout=150), "it did not ring")
+        self.assertTrue((p.alarm(a["id"]) or {}).get("last_fired"))
+
+    def test_popup_over_the_note_editor_takes_done(self):
+        due = (datetime.datetime.now() + datetime.timedelta(minutes=1)).replace(second=0, microsecond=0)
+        p = self.program({"alarms": [alarm("eeeeeeeeeeee", due.strftime("%Y-%m-%d"), due.strftime("%H:%M"),
+                                           title="Over the editor")],
+                          "notes": [], "settings": {"fullscreen": False}}).start()
+        wid = p.wait_window(MAIN)
+        self.assertTrue(wid, "no main window")
+        x, y, w, h = geometry(wid[0])
+        click(x + int(w * 2.5 / 5), y + h - 30 - 41)  # Notes tab
+        time.sleep(0.5)
+        click(x + w - 24 - 60, y + 140 + 37)  # "New Note" on the page title
+        self.assertTrue(p.wait_window("^Sticky Note$"), "no note editor")
+        popup = p.wait_window("^Tockwell - Over the editor$", timeout=150)
+        self.assertTrue(popup, "it did not ring")
+        time.sleep(1.0)
+        # The popup is above the editor: its done button (teal) is found on screen and clicked.
+        shot = os.path.join(p.root, "shot.png")
+        subprocess.run(["import", "-window", "root", shot], check=True)
+        from PIL import Image
+        img = Image.open(shot).convert("RGB")
+        px, py, pw, ph = geometry(popup[0])
+        teal = [(i, j) for j in range(py, py + ph, 3) for i in range(px, px + pw, 3)
+                if (lambda c: c[0] < 90 and c[1] > 170 and c[2] > 160)(img.getpixel((i, j)))]
+        self.assertTrue(teal, "no done button visible on the popup")
+        bx = sum(q[0] for q in teal) // len(teal)
+        by = sum(q[1] for q in teal) // len(teal)
+        click(bx, by)
+        confirm = p.wait_window("^Confirm$", timeout=10)
+        self.assertTrue(confirm, "no confirmation above the editor")
+        xdotool("windowactivate", "--sync", confirm[0])
+        xdotool("key", "Return")
+        self.assertTrue(wait_for(lambda: (p.alarm("eeeeeeeeeeee") or {}).get("done")), "done not written")
+        self.assertTrue(wait_for(lambda: not p.windows("^Tockwell - Over the editor$")), "popup stayed")
+        self.assertTrue(p.windows("^Sticky Note$"), "the editor closed")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
