@@ -3,8 +3,12 @@
 #include "look/palette.h"
 #include "look/vector_glass.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QTimerEvent>
 #include <QVBoxLayout>
 
 namespace tw {
@@ -31,8 +35,73 @@ QLabel* label(QWidget* parent, const QString& text, int size, const std::string&
     return l;
 }
 
+namespace {
+
+// Hides Qt's own text cursor; GlassField draws a TEAL one instead.
+class NoCursorStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric m, const QStyleOption* o = nullptr,
+                    const QWidget* w = nullptr) const override {
+        if (m == PM_TextCursorWidth)
+            return 0;
+        return QProxyStyle::pixelMetric(m, o, w);
+    }
+};
+
+} // namespace
+
+GlassField::GlassField(const QString& text, QWidget* parent) : QLineEdit(text, parent) {
+    auto* style = new NoCursorStyle;
+    style->setParent(this);
+    setStyle(style);
+}
+
+void GlassField::restart_blink() {
+    if (timer_)
+        killTimer(timer_);
+    timer_ = 0;
+    blink_on_ = hasFocus();
+    const int flash = QApplication::cursorFlashTime();
+    if (blink_on_ && flash > 0)
+        timer_ = startTimer(flash / 2);
+    update();
+}
+
+void GlassField::focusInEvent(QFocusEvent* e) {
+    QLineEdit::focusInEvent(e);
+    restart_blink();
+}
+
+void GlassField::focusOutEvent(QFocusEvent* e) {
+    QLineEdit::focusOutEvent(e);
+    restart_blink();
+}
+
+void GlassField::keyPressEvent(QKeyEvent* e) {
+    QLineEdit::keyPressEvent(e);
+    restart_blink(); // typing shows the cursor at once
+}
+
+void GlassField::timerEvent(QTimerEvent* e) {
+    if (e->timerId() != timer_) {
+        QLineEdit::timerEvent(e);
+        return;
+    }
+    blink_on_ = !blink_on_;
+    update();
+}
+
+void GlassField::paintEvent(QPaintEvent* e) {
+    QLineEdit::paintEvent(e);
+    if (!blink_on_ || !hasFocus() || hasSelectedText())
+        return;
+    QPainter p(this);
+    const QRect r = cursorRect();
+    p.fillRect(QRect(r.center().x(), r.top(), 1, r.height()), qcolor(TEAL));
+}
+
 QLineEdit* field(QWidget* parent, const QString& text, const std::string& bg, int size) {
-    auto* e = new QLineEdit(text, parent);
+    auto* e = new GlassField(text, parent);
     e->setFont(QFont(FS, size));
     e->setFrame(false);
     e->setStyleSheet(QString("QLineEdit { background: %1; color: %2; border: 1px solid %3;"

@@ -13,6 +13,27 @@ namespace tw {
 QLabel* label(QWidget* parent, const QString& text, int size = 10, const std::string& fg = "#e9f3f4",
               const std::string& bg = "#152128", const std::string& font = "Segoe UI", bool bold = false);
 
+// A one-line entry whose insertion cursor is TEAL while the text is TEXT (Qt draws
+// the cursor in the text colour, so this one draws its own, blinking as Qt's does).
+class GlassField : public QLineEdit {
+    Q_OBJECT
+public:
+    GlassField(const QString& text, QWidget* parent);
+    bool cursor_on() const { return blink_on_; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void timerEvent(QTimerEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void restart_blink();
+    int timer_ = 0;
+    bool blink_on_ = false;
+};
+
 // A one-line entry in the glass colours with a 1 px focus outline (BORDER, BORDER_HI
 // while focused); not yet placed.
 QLineEdit* field(QWidget* parent, const QString& text = {}, const std::string& bg = "#1b2a33", int size = 11);

@@ -438,5 +438,35 @@ TEST(Forms, LabelFieldRow) {
     EXPECT_EQ(f->font().pointSize(), 11);
 }
 
+TEST(Forms, FieldCursorIsTealAndOutlineFollowsFocus) {
+    QWidget window;
+    auto* lay = new QVBoxLayout(&window);
+    auto* f = static_cast<GlassField*>(field(&window, "abc"));
+    auto* other = field(&window, "x");
+    lay->addWidget(f);
+    lay->addWidget(other);
+    window.show();
+    window.activateWindow();
+    auto count = [](const QImage& img, QColor c) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += QColor(img.pixel(x, y)) == c;
+        return n;
+    };
+    other->setFocus();
+    QApplication::processEvents();
+    QImage unfocused = grab(f);
+    EXPECT_EQ(count(unfocused, QColor(TEAL)), 0);
+    EXPECT_GT(count(unfocused, QColor(BORDER)), 0);
+    f->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(f->hasFocus());
+    ASSERT_TRUE(f->cursor_on());
+    QImage focused = grab(f);
+    EXPECT_GT(count(focused, QColor(TEAL)), 5);
+    EXPECT_GT(count(focused, QColor(BORDER_HI)), 0);
+}
+
 } // namespace
 } // namespace tw
