@@ -13,6 +13,7 @@
 #include "feed/gcal.h"
 #include "look/palette.h"
 #include "model/rules.h"
+#include "controls/scroll_area.h"
 #include "pages/shell.h"
 #include "pages/text_format.h"
 #include "platform/platform.h"
@@ -23,6 +24,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QVBoxLayout>
 #include <iostream>
 
@@ -68,9 +70,12 @@ App::App(QWidget* root_window, Store& store, const Clock& clock, Dialogs dialogs
         root->setWindowIcon(icon);
 
     shell_ = new Shell(*this, root);
+    content = shell_->content;
     auto* lay = new QVBoxLayout(root);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(shell_);
+    root->installEventFilter(this);
+    qApp->installEventFilter(this);
     show("alarms");
     if (!store_.load_problem().empty()) {
         set_status(QString::fromStdString(store_.load_problem()));
@@ -93,6 +98,9 @@ App::App(QWidget* root_window, Store& store, const Clock& clock, Dialogs dialogs
 
 App::~App() {
     set_ui_receiver(nullptr);
+    // Popups hold on to the App; they go with it, as with the main window.
+    for (auto& p : popups_)
+        delete p.data();
 }
 
 void App::report_save_failure(const std::string& text) {
@@ -118,17 +126,62 @@ void App::set_status(const QString& message) {
 }
 
 void App::show(const std::string& key) {
+    if (key == "form") {
+        open_form();
+        return;
+    }
     page = key;
     if (shell_)
-        shell_->build_page(key);
+        shell_->tabs->set_active(key);
+    scroll = nullptr;
+    if (!content)
+        return;
+    clear_content();
+    if (key == "alarms") {
+        _page_alarms();
+    } else if (key == "calendar") {
+        _page_calendar();
+    } else if (key == "notes") {
+        _page_notes();
+    } else {
+        // Pages still to come show their name only.
+        _page_title(QString::fromStdString(key));
+    }
+}
+
+void App::clear_content() {
+    if (!content)
+        return;
+    // Detached at once so that the new page is alone in the frame; deleted later
+    // because the button whose command rebuilt the page may still be on the stack.
+    for (QObject* child : content->children())
+        if (auto* w = qobject_cast<QWidget*>(child)) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
 }
 
 void App::refresh() {
-    show(page);
+    if (page == "form")
+        _rebuild_form();
+    else
+        show(page);
 }
 
-void App::open_form(const Json*) {
-    show("form");
+bool App::eventFilter(QObject* o, QEvent* e) {
+    if (o == root && e->type() == QEvent::Resize) {
+        _on_resize();
+    } else if (e->type() == QEvent::Wheel && o->isWidgetType()) {
+        // Wheel turns anywhere on the main window scroll the page, except over the
+        // page area itself (it scrolls on its own) and controls that take the wheel.
+        auto* w = static_cast<QWidget*>(o);
+        if (w->window() == root && scroll && !scroll->isAncestorOf(w) && w != scroll.data()) {
+            _wheel(static_cast<QWheelEvent*>(e)->angleDelta().y());
+            return true;
+        }
+    }
+    return QObject::eventFilter(o, e);
 }
 
 void App::show_window() {

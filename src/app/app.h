@@ -9,16 +9,21 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
 class QTimer;
+class QWheelEvent;
 
 namespace tw {
 
@@ -28,6 +33,22 @@ inline constexpr const char* BRAND = "Vontrellis | Dravimo";
 
 class Tray;
 class Shell;
+class TimeWheel;
+class ChipBar;
+
+// The alarm editor's form state: what the editor shows, kept apart from the stored
+// record until the user saves.
+struct AlarmForm {
+    std::optional<std::string> id;
+    std::chrono::year_month_day date;
+    int hour = 0, minute = 0;
+    std::string title, location, details;
+    // Kept as read, so values outside the tables are saved back unchanged.
+    Json category, priority, repeat, sound, snooze_min;
+    bool snooze_on = true;
+    bool editing = false;
+};
+class ScrollArea;
 
 // Replaceable message boxes, so that tests can answer them.
 struct Dialogs {
@@ -69,7 +90,42 @@ public:
     void set_status(const QString& message);
     void show(const std::string& key);
     void refresh();
-    void open_form(const Json* alarm = nullptr);
+    // Takes the page on screen out of the content frame (show does this first).
+    void clear_content();
+    // The alarm editor for the alarm with that id (empty: a new alarm, on prefill's
+    // date when given). Refused while that alarm rings.
+    void open_form(const std::string& id = {}, std::optional<std::chrono::year_month_day> prefill = std::nullopt);
+    void open_form(const Json* alarm);
+
+    // ---- Shell: the page area and the blocks every page is built from.
+    // The frame between header and tab bar that holds the page on screen.
+    QWidget* content = nullptr;
+    // The current page's scroll area, or null when the page has none.
+    QPointer<ScrollArea> scroll;
+    // The title bar at the top of a page, with an optional button on its right.
+    QWidget* _page_title(const QString& text, const QString& sub = {}, const QString& button = {},
+                         std::function<void()> command = {});
+    // The page's scroll area in the content frame; pages build into its body.
+    ScrollArea* _area();
+    // The empty-state block (glyph, title, text, button) packed into parent.
+    QWidget* _empty(QWidget* parent, const QString& title, const QString& sub, const QString& button,
+                    std::function<void()> command);
+    // Scrolls the current page by a wheel delta (120 a notch).
+    void _wheel(int delta);
+    // Debounces the main window's size changes into one repaint_backdrop.
+    void _on_resize();
+    void repaint_backdrop();
+    Shell* shell() const { return shell_; }
+    QSize _size{0, 0};
+    QTimer* _resize_job = nullptr;
+    long backdrop_repaints = 0; // repaint_backdrop runs, for tests
+
+    // ---- Alarms page
+    void _page_alarms();
+    QWidget* _alarm_card(QWidget* parent, const Json& alarm);
+    void _toggle(const std::string& id, bool value);
+    void _delete(const std::string& id);
+    void _test(const std::string& id);
     void _first_run_startup();
     void _write_startup();
     // The start-up update check: reads the source on a worker and only announces
@@ -84,6 +140,43 @@ public:
     bool quitting() const { return quitting_; }
     // Every alarm popup open now.
     std::vector<QWidget*> popups() const;
+
+    // ---- Alarm editor (pages/editor.cpp)
+    std::optional<AlarmForm> form;
+    QPointer<QLabel> date_lbl, echo_lbl;
+    QPointer<TimeWheel> wheel;
+    QPointer<ChipBar> sn_chips;
+    QPointer<QLineEdit> v_title, v_loc;
+    QPointer<QPlainTextEdit> t_details;
+    void _rebuild_form();
+    void _page_form();
+    void _refresh_date_label();
+    void _form_day(int delta);
+    void _form_set_day(int offset);
+    void _form_time_echo();
+    void _flip_snooze(bool on);
+    void _preview_sound();
+    void _delete_from_form();
+    void _save_form();
+    // True (after telling the user) when that alarm rings now and must not change.
+    bool refuse_ringing(const std::string& alarm_id);
+
+    // ---- Calendar page (pages/calendar.cpp)
+    void _page_calendar();
+    QWidget* _mini_row(QWidget* parent, const Json& alarm);
+    void _month_step(int delta);
+    void _month_today();
+    void pick_day(std::chrono::year_month_day day);
+
+    // ---- Sticky notes (pages/notes.cpp)
+    void _page_notes();
+    QWidget* _note_card(QWidget* parent, const Json& note, int row, int column);
+    void _del_note(const std::string& note_id);
+    // Opens the modal editor for the note with that id, or for a new note; returns at once.
+    QWidget* note_editor(const std::string& note_id = {});
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void report_save_failure(const std::string& text);

@@ -1,116 +1,397 @@
 #include "pages/shell.h"
 
 #include "app/app.h"
+#include "app/display.h"
 #include "app/names.h"
+#include "controls/buttons.h"
+#include "controls/forms.h"
+#include "controls/scroll_area.h"
+#include "look/backdrop.h"
+#include "look/colour.h"
 #include "look/palette.h"
-#include "model/rules.h"
+#include "look/vector_glass.h"
 #include "pages/text_format.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
-#include <QScrollArea>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cctype>
 
 namespace tw {
 
 namespace {
-QLabel* plain_label(const QString& text, QWidget* parent) {
-    auto* l = new QLabel(parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setText(text);
-    return l;
+
+QFont font_of(const char* family, int points, bool bold = false) {
+    return QFont(family, points, bold ? QFont::Bold : QFont::Normal);
 }
+
+// Draws text anchored at its west end (vertically centred on at.y), or centred on at.
+void draw_text(QPainter& p, const HeaderItem& it) {
+    p.setFont(it.font);
+    p.setPen(it.colour);
+    const QFontMetricsF fm(it.font);
+    const double w = fm.horizontalAdvance(it.text);
+    const double x = it.centre ? it.at.x() - w / 2 : it.at.x();
+    p.drawText(QPointF(x, it.at.y() - fm.height() / 2 + fm.ascent()), it.text);
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
 } // namespace
 
-Shell::Shell(App& app, QWidget* parent) : QWidget(parent), app_(app) {
-    setAutoFillBackground(true);
-    setStyleSheet(QString("background:%1; color:%2;").arg(BG, TEXT));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+// ------------------------------------------------------------------ Header
 
-    auto* header = new QWidget(this);
-    header->setStyleSheet(QString("background:%1;").arg(GRAD_R));
-    auto* hl = new QHBoxLayout(header);
-    auto* left = new QVBoxLayout;
-    greeting_ = plain_label({}, header);
-    auto* title = plain_label(APP_NAME, header);
-    title->setStyleSheet(QString("font-family:'%1'; font-size:24pt;").arg(FD));
-    date_ = plain_label({}, header);
-    next_ = plain_label({}, header);
-    next_->setStyleSheet(QString("color:%1;").arg(MUTED));
-    left->addWidget(greeting_);
-    left->addWidget(title);
-    left->addWidget(date_);
-    left->addWidget(next_);
-    hl->addLayout(left, 1);
-    clock_ = plain_label({}, header);
-    clock_->setStyleSheet(QString("font-family:'%1'; font-size:28pt;").arg(FD));
-    hl->addWidget(clock_);
-    outer->addWidget(header);
-
-    auto* tabs = new QWidget(this);
-    auto* tl = new QHBoxLayout(tabs);
-    for (auto [key, text] : {std::pair{"alarms", "Alarms"},
-                             {"calendar", "Calendar"},
-                             {"notes", "Notes"},
-                             {"settings", "Settings"}}) {
-        auto* b = new QPushButton(text, tabs);
-        connect(b, &QPushButton::clicked, this, [this, k = std::string(key)] { app_.show(k); });
-        tl->addWidget(b);
-    }
-    outer->addWidget(tabs);
-
-    area_ = new QScrollArea(this);
-    area_->setWidgetResizable(true);
-    area_->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(area_, 1);
-
-    status_ = plain_label({}, this);
-    status_->setStyleSheet(QString("background:%1; color:%2; padding:6px;").arg(GLASS_LO, MUTED));
-    outer->addWidget(status_);
+Header::Header(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+    setFixedHeight(S(140));
 }
 
-void Shell::tick(const QString& next_line) {
-    auto t = app_.current();
-    greeting_->setText(
-        QString::fromStdString(greeting_for(t) + ", " + display_name(app_.store().settings())));
-    date_->setText(QString::fromStdString(long_date(t)));
-    clock_->setText(QString::fromStdString(clock_text(t)));
-    next_->setText(next_line);
+void Header::resizeEvent(QResizeEvent*) {
+    // Only a change of width lays the items out again.
+    if (width() != last_width) {
+        last_width = width();
+        paint();
+    }
+}
+
+void Header::paint() {
+    ++paints;
+    items.clear();
+    boxes.clear();
+    box_colours.clear();
+    update();
+    const int w = last_width;
+    const int h = S(140);
+    if (w < 10)
+        return;
+    const QString name = QString::fromStdString(upper(display_name(app_.store().settings())));
+    items["greeting"] = {QPointF(S(40), S(36)), "HELLO, " + name, qcolor(TEAL), font_of(FS, 10, true)};
+    items["title"] = {QPointF(S(40), S(66)), APP_NAME, qcolor(TEXT), font_of(FD, 24)};
+    items["date"] = {QPointF(S(40), S(97)), {}, qcolor(TEXT_DIM), font_of(FS, 10)};
+    items["next"] = {QPointF(S(40), S(118)), {}, qcolor(MUTED), font_of(FS, 9)};
+
+    const int tw = S(64), th = S(74), g = S(6), sw = S(36), sh = S(34);
+    const double y0 = (h - th - S(18)) / 2.0;
+    const int r = w - S(30);
+    const int span = 2 * tw + g + S(5) + sw;
+    const int x24 = r - span;
+    const int x12 = x24 - S(26) - span;
+    for (int dark = 1; dark >= 0; --dark) {
+        const int x0 = dark ? x12 : x24;
+        const std::string suffix = dark ? "12" : "24";
+        const std::string box = dark ? "#0a0d0f" : "#e8edef";
+        const std::string ink = dark ? "#f2f7f8" : "#0c1113";
+        const std::string outline = dark ? mix(box, "#ffffff", 0.18) : box;
+        const QFont tile_font = font_of(FS, static_cast<int>(26.0 * th / S(74)), true);
+        for (int i = 0; i < 2; ++i) {
+            const double bx = x0 + i * (tw + g);
+            const std::string role = (i == 0 ? "h" : "m") + suffix;
+            boxes[role] = QRectF(bx, y0, tw, th);
+            box_colours[role] = {qcolor(box), qcolor(outline)};
+            items[role] = {QPointF(bx + tw / 2.0, y0 + th / 2.0), "--", qcolor(ink), tile_font, true};
+        }
+        const double sx = x0 + 2 * tw + g + S(5);
+        boxes["s" + suffix] = QRectF(sx, y0 + th - sh, sw, sh);
+        box_colours["s" + suffix] = {qcolor(box), qcolor(outline)};
+        items["s" + suffix] = {QPointF(sx + sw / 2.0, y0 + th - sh / 2.0), "--", qcolor(mix(ink, box, 0.18)),
+                               font_of(FS, 12, true), true};
+        if (dark)
+            items["ampm"] = {QPointF(x0 + S(9), y0 + S(12)), "AM", qcolor(ink), font_of(FS, 9, true)};
+        items["cap" + suffix] = {QPointF(x0 + span / 2.0, y0 + th + S(11)), dark ? "12-HOUR" : "24-HOUR",
+                                 qcolor(MUTED), font_of(FS, 8, true), true};
+    }
+    tick();
+}
+
+void Header::tick(const QString& next_text) {
+    if (items.empty())
+        return;
+    const auto t = app_.current();
+    auto set = [this](const char* role, const std::string& text) {
+        auto it = items.find(role);
+        if (it != items.end())
+            it->second.text = QString::fromStdString(text);
+    };
+    set("h12", format_time(t, "%I"));
+    set("m12", format_time(t, "%M"));
+    set("ampm", format_time(t, "%p"));
+    set("h24", format_time(t, "%H"));
+    set("m24", format_time(t, "%M"));
+    set("s12", format_time(t, "%S"));
+    set("s24", format_time(t, "%S"));
+    set("date", long_date(t));
+    if (!next_text.isEmpty())
+        items["next"].text = next_text;
+    update();
+}
+
+void Header::paintEvent(QPaintEvent*) {
+    const int w = last_width, h = height();
+    if (w < 10)
+        return;
+    QPainter p(this);
+    if (!BACKDROP.paint_on(p, this)) {
+        QPen pen;
+        pen.setWidth(2);
+        for (int x = 0; x < w; x += 2) {
+            pen.setColor(qcolor(mix(GRAD_L, GRAD_R, static_cast<double>(x) / std::max(1, w))));
+            p.setPen(pen);
+            p.drawLine(x, 0, x, h);
+        }
+    }
+    p.setPen(qcolor(BORDER_HI));
+    p.drawLine(0, h - 1, w, h - 1);
+    for (const auto& [role, box] : boxes) {
+        const auto& [fill, outline] = box_colours[role];
+        const double radius = role[0] == 's' ? S(9) : S(12);
+        round_rect(p, box.left(), box.top(), box.right(), box.bottom(), radius, fill, outline);
+    }
+    for (const auto& [role, it] : items)
+        draw_text(p, it);
+}
+
+// ------------------------------------------------------------------ TabBar
+
+TabBar::TabBar(QWidget* parent, std::function<void(const std::string&)> pick)
+    : QWidget(parent), on_pick(std::move(pick)) {
+    setFixedHeight(S(82));
+}
+
+void TabBar::set_active(const std::string& key) {
+    active = key;
+    update();
+}
+
+const char* TabBar::hit(double x) const {
+    const int w = width();
+    if (w <= 0)
+        return nullptr;
+    const int i = std::min(4, std::max(0, static_cast<int>(x / (w / 5.0))));
+    return TABS[static_cast<size_t>(i)].key;
+}
+
+void TabBar::paintEvent(QPaintEvent*) {
+    const int w = width();
+    if (w < 10)
+        return;
+    ++paints;
+    QPainter p(this);
+    if (!BACKDROP.paint_on(p, this))
+        p.fillRect(rect(), qcolor(GLASS_LO));
+    p.setPen(qcolor(BORDER));
+    p.drawLine(0, 0, w, 0);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double c = w / 5.0;
+    const double gy = S(29), ly = S(59);
+    for (size_t i = 0; i < TABS.size(); ++i) {
+        const double x = c * (static_cast<double>(i) + 0.5);
+        const bool on = active == TABS[i].key;
+        if (on) {
+            const int ks[3] = {S(30), S(23), S(16)};
+            const double ts[3] = {0.12, 0.26, 0.55};
+            p.setPen(Qt::NoPen);
+            for (int k = 0; k < 3; ++k) {
+                p.setBrush(qcolor(mix(GLASS_LO, TEAL, ts[k])));
+                p.drawEllipse(QRectF(x - ks[k], gy - 0.8 * ks[k], 2.0 * ks[k], 1.6 * ks[k]));
+            }
+        }
+        draw_text(p, HeaderItem{QPointF(x, gy), QString::fromUtf8(TABS[i].glyph),
+                                qcolor(on ? "#062024" : "#5d7078"), font_of(FS, 15, on), true});
+        draw_text(
+            p, HeaderItem{QPointF(x, ly), TABS[i].text, qcolor(on ? TEAL : MUTED), font_of(FS, 9, on), true});
+    }
+}
+
+void TabBar::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton)
+        return;
+    if (const char* key = hit(e->position().x()); key && on_pick)
+        on_pick(key);
+}
+
+// ------------------------------------------------------------------ Shell
+
+Shell::Shell(App& app, QWidget* parent) : QWidget(parent) {
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    header = new Header(app, this);
+    content = new QWidget(this);
+    content->setAutoFillBackground(true);
+    QPalette pal = content->palette();
+    pal.setColor(QPalette::Window, qcolor(BG));
+    content->setPalette(pal);
+    auto* cl = new QVBoxLayout(content);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->setSpacing(0);
+    tabs = new TabBar(this, [&app](const std::string& key) { app.show(key); });
+    footer = new QWidget(this);
+    footer->setFixedHeight(30);
+    footer->setAutoFillBackground(true);
+    pal.setColor(QPalette::Window, qcolor(GLASS_LO));
+    footer->setPalette(pal);
+    auto* fl = new QHBoxLayout(footer);
+    fl->setContentsMargins(18, 0, 18, 0);
+    status_ = label(footer, "Ready", 8, MUTED, GLASS_LO);
+    fl->addWidget(status_, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    fl->addStretch(1);
+    fl->addWidget(label(footer, BRAND, 9, TEAL, GLASS_LO, FS, true), 0, Qt::AlignRight | Qt::AlignVCenter);
+    lay->addWidget(header);
+    lay->addWidget(content, 1);
+    lay->addWidget(tabs);
+    lay->addWidget(footer);
 }
 
 void Shell::set_status_text(const QString& text, bool error) {
     status_->setText(text);
-    status_->setStyleSheet(
-        QString("background:%1; color:%2; padding:6px;").arg(GLASS_LO, error ? RED : MUTED));
+    QPalette pal = status_->palette();
+    pal.setColor(QPalette::WindowText, qcolor(error ? RED : MUTED));
+    status_->setPalette(pal);
 }
 
-void Shell::build_page(const std::string& key) {
-    auto* page = new QWidget;
-    auto* lay = new QVBoxLayout(page);
-    if (key == "alarms") {
-        page_alarms(lay);
-    } else {
-        lay->addWidget(plain_label(QString::fromStdString(key), page));
-    }
-    lay->addStretch(1);
-    area_->setWidget(page); // deletes the previous page
+QString Shell::status_text() const {
+    return status_->text();
 }
 
-void Shell::page_alarms(QVBoxLayout* into) {
-    auto& alarms = app_.store().alarms();
-    auto* title = plain_label(QString("Alarms  \u2022  %1").arg(alarms.size()), nullptr);
-    title->setStyleSheet(QString("font-family:'%1'; font-size:18pt;").arg(FD));
-    into->addWidget(title);
-    if (alarms.empty())
-        into->addWidget(plain_label("No alarms yet", nullptr));
-    for (const auto& a : alarms) {
-        auto when = alarm_dt(a);
-        QString line = QString::fromStdString(text_or(a, "title")) + "    " +
-                       (when ? QString::fromStdString(clock_text(*when) + "  " + long_date(*when)) : "--:--");
-        into->addWidget(plain_label(line, nullptr));
+// ------------------------------------------------------------------ page blocks
+
+namespace {
+
+// A page's title bar: the backdrop with the title and subtitle, and a button
+// kept S(24) from the right edge.
+class PageTitle : public QWidget {
+public:
+    PageTitle(QWidget* parent, QString title, QString sub) : QWidget(parent), title_(title), sub_(sub) {
+        setFixedHeight(S(74));
     }
+    RButton* button = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        if (!BACKDROP.paint_on(p, this))
+            p.fillRect(rect(), qcolor(BG));
+        draw_text(p, HeaderItem{QPointF(S(30), S(26)), title_, qcolor(TEXT), font_of(FD, 19)});
+        if (!sub_.isEmpty())
+            draw_text(p, HeaderItem{QPointF(S(32), S(52)), sub_, qcolor(MUTED), font_of(FS, 9)});
+    }
+    void resizeEvent(QResizeEvent*) override {
+        if (button)
+            button->move(width() - S(24) - button->width(), S(37) - button->height() / 2);
+    }
+
+private:
+    QString title_, sub_;
+};
+
+QBoxLayout* box_of(QWidget* w) {
+    return w ? qobject_cast<QBoxLayout*>(w->layout()) : nullptr;
+}
+
+} // namespace
+
+QWidget* App::_page_title(const QString& text, const QString& sub, const QString& button,
+                          std::function<void()> command) {
+    auto* bar = new PageTitle(content, text, sub);
+    if (!button.isEmpty()) {
+        const QFont f = font_of(FS, 10, true);
+        bar->button = new RButton(bar, button, std::move(command), BG, TEAL, "#08181a", &f);
+        bar->button->setObjectName("page_button");
+    }
+    if (auto* box = box_of(content))
+        box->addWidget(bar);
+    return bar;
+}
+
+ScrollArea* App::_area() {
+    // The holder gives the area its outer padding.
+    auto* holder = new QWidget(content);
+    auto* hl = new QVBoxLayout(holder);
+    hl->setContentsMargins(22, 0, 22, 8);
+    auto* area = new ScrollArea(holder, BG);
+    auto* body = new QVBoxLayout(area->body);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    hl->addWidget(area);
+    if (auto* box = box_of(content))
+        box->addWidget(holder, 1);
+    scroll = area;
+    // The page may be gone by then, or the App with its window.
+    QPointer<QWidget> window(root);
+    QTimer::singleShot(40, area, [area, window] {
+        if (window && area->window() == window)
+            area->paint_backdrop(window);
+    });
+    return area;
+}
+
+QWidget* App::_empty(QWidget* parent, const QString& title, const QString& sub, const QString& button,
+                     std::function<void()> command) {
+    auto* frame = new QWidget(parent);
+    frame->setAutoFillBackground(true);
+    QPalette pal = frame->palette();
+    pal.setColor(QPalette::Window, qcolor(BG));
+    frame->setPalette(pal);
+    auto* v = new QVBoxLayout(frame);
+    v->setContentsMargins(0, 80, 0, 80);
+    v->setSpacing(0);
+    v->addWidget(label(frame, "\u25CC", 38, BORDER_HI, BG), 0, Qt::AlignHCenter);
+    v->addSpacing(12);
+    v->addWidget(label(frame, title, 15, TEXT, BG, FD), 0, Qt::AlignHCenter);
+    v->addSpacing(4);
+    v->addWidget(label(frame, sub, 10, MUTED, BG), 0, Qt::AlignHCenter);
+    v->addSpacing(18);
+    const QFont f = font_of(FS, 10, true);
+    auto* b = new RButton(frame, button, std::move(command), BG, TEAL, "#08181a", &f);
+    b->setObjectName("empty_button");
+    v->addWidget(b, 0, Qt::AlignHCenter);
+    v->addSpacing(18);
+    if (auto* box = box_of(parent))
+        box->addWidget(frame, 1);
+    return frame;
+}
+
+void App::_wheel(int delta) {
+    if (scroll)
+        scroll->wheel(delta);
+}
+
+void App::_on_resize() {
+    const QSize now_size = root->size();
+    if (now_size == _size)
+        return;
+    _size = now_size;
+    if (_resize_job) {
+        _resize_job->stop();
+        _resize_job->deleteLater();
+        _resize_job = nullptr;
+    }
+    _resize_job = new QTimer(this);
+    _resize_job->setSingleShot(true);
+    connect(_resize_job, &QTimer::timeout, this, &App::repaint_backdrop);
+    _resize_job->start(200);
+}
+
+void App::repaint_backdrop() {
+    if (_resize_job) {
+        _resize_job->deleteLater();
+        _resize_job = nullptr;
+    }
+    ++backdrop_repaints;
+    if (!shell_)
+        return;
+    shell_->header->paint();
+    shell_->tabs->update();
+    if (scroll)
+        scroll->paint_backdrop(root);
 }
 
 } // namespace tw

@@ -1,38 +1,106 @@
-// The main window's frame: header, tab bar, page area and status line.
+// The main window's fixed frame: header with the two clocks, the page area, the
+// tab bar and the status footer.
 #pragma once
 
+#include <QColor>
+#include <QFont>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
+#include <array>
+#include <functional>
+#include <map>
 #include <string>
 
 class QLabel;
-class QVBoxLayout;
-class QScrollArea;
 
 namespace tw {
 
 class App;
 
+// One text drawn by the header: anchored at its west end (centred when centre).
+struct HeaderItem {
+    HeaderItem() = default;
+    HeaderItem(QPointF at_, QString text_, QColor colour_, QFont font_, bool centre_ = false)
+        : at(at_), text(std::move(text_)), colour(colour_), font(std::move(font_)), centre(centre_) {}
+    QPointF at;
+    QString text;
+    QColor colour;
+    QFont font;
+    bool centre = false;
+};
+
+// Greeting, title, date, next-alarm line and the 12- and 24-hour clocks.
+class Header : public QWidget {
+    Q_OBJECT
+public:
+    Header(App& app, QWidget* parent);
+    // Lays every item out again for the current width (and repaints).
+    void paint();
+    // New clock texts; next_text replaces the next-alarm line only when not empty.
+    void tick(const QString& next_text = {});
+
+    int last_width = 0;
+    std::map<std::string, HeaderItem> items; // empty until the first paint
+    // Clock boxes, by role: "h12", "m12", "s12", "h24", "m24", "s24".
+    std::map<std::string, QRectF> boxes;
+    std::map<std::string, std::pair<QColor, QColor>> box_colours; // fill, outline
+    long paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    App& app_;
+};
+
+struct Tab {
+    const char* key;
+    const char* text;
+    const char* glyph;
+};
+
+class TabBar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr std::array<Tab, 5> TABS{{
+        {"alarms", "Alarms", "\u25C9"},
+        {"calendar", "Calendar", "\u25A6"},
+        {"notes", "Notes", "\u25A4"},
+        {"form", "New", "\uFF0B"},
+        {"settings", "Settings", "\u2699"},
+    }};
+
+    TabBar(QWidget* parent, std::function<void(const std::string&)> on_pick);
+    void set_active(const std::string& key);
+    // The tab under x, or nothing before the width is known.
+    const char* hit(double x) const;
+
+    std::string active = "alarms";
+    std::function<void(const std::string&)> on_pick;
+    long paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+};
+
 class Shell : public QWidget {
     Q_OBJECT
 public:
     Shell(App& app, QWidget* parent);
-    // Header clocks, date and the next-alarm line.
-    void tick(const QString& next_line);
+    void tick(const QString& next_line) { header->tick(next_line); }
     void set_status_text(const QString& text, bool error);
-    // Rebuilds the page of that key from the store.
-    void build_page(const std::string& key);
+    QString status_text() const;
+
+    Header* header;
+    QWidget* content;
+    TabBar* tabs;
+    QWidget* footer;
 
 private:
-    void page_alarms(QVBoxLayout* into);
-
-    App& app_;
-    QLabel* greeting_ = nullptr;
-    QLabel* date_ = nullptr;
-    QLabel* clock_ = nullptr;
-    QLabel* next_ = nullptr;
-    QLabel* status_ = nullptr;
-    QScrollArea* area_ = nullptr;
+    QLabel* status_;
 };
 
 } // namespace tw

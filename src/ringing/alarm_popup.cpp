@@ -1,116 +1,261 @@
 #include "ringing/alarm_popup.h"
 
 #include "app/app.h"
+#include "controls/buttons.h"
+#include "controls/card.h"
+#include "controls/forms.h"
+#include "look/colour.h"
 #include "look/palette.h"
+#include "look/vector_glass.h"
 #include "model/rules.h"
 #include "pages/text_format.h"
 #include "ringing/ringer.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cctype>
 
 namespace tw {
 
 namespace {
-QLabel* plain(const QString& text, QWidget* parent, const QString& style) {
-    auto* l = new QLabel(parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setText(text);
-    l->setStyleSheet(style);
-    l->setWordWrap(true);
-    return l;
+
+void set_bg(QWidget* w, const std::string& colour) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, qcolor(colour));
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
 }
+
+void set_fg(QWidget* w, const std::string& colour) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, qcolor(colour));
+    w->setPalette(pal);
+}
+
+// A container with a box layout and the given margins.
+template <typename Box> std::pair<QWidget*, Box*> frame(QWidget* parent, int l, int t, int r, int b) {
+    auto* w = new QWidget(parent);
+    set_bg(w, BG_DEEP);
+    auto* lay = new Box(w);
+    lay->setContentsMargins(l, t, r, b);
+    lay->setSpacing(0);
+    return {w, lay};
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
 } // namespace
 
 AlarmPopup::AlarmPopup(App& app, const Json& alarm, bool test_ring)
-    : QWidget(nullptr, Qt::Window), app_(app), id_(text_or(alarm, "id")), title_(text_or(alarm, "title")),
-      test_ring_(test_ring), fired_at(app.current()) {
+    : QWidget(nullptr, Qt::Window), fired_at(app.current()), app_(app), id_(text_or(alarm, "id")),
+      title_(text_or(alarm, "title")), test_ring_(test_ring) {
     setAttribute(Qt::WA_DeleteOnClose);
-    const Priority& pri = priority_or(text_or(alarm, "priority"), "High");
-    pri_ = QString::fromUtf8(pri.colour.data(), static_cast<int>(pri.colour.size()));
-    QString shown_title = title_.empty() ? QString("Reminder") : QString::fromStdString(title_);
-    setWindowTitle(QString("%1 - %2").arg(APP_NAME, shown_title));
-    setAutoFillBackground(true);
-    setStyleSheet(QString("background:%1; color:%2;").arg(BG_DEEP, TEXT));
+    setObjectName("alarm_popup");
+    const Priority& p = priority_or(text_or(alarm, "priority"), "High");
+    pri = std::string(p.colour);
+    blink_ms = p.blink_ms;
+    setWindowTitle(QString("%1 - %2").arg(APP_NAME, title_.empty() ? QString("Reminder")
+                                                                   : QString::fromStdString(title_)));
+    set_bg(this, BG_DEEP);
 
-    auto* outer = new QVBoxLayout(this);
-    inner = new QWidget(this);
-    outer->addWidget(inner);
-    auto* lay = new QVBoxLayout(inner);
-    auto when = alarm_dt(alarm).value_or(app.current());
-    lay->addWidget(
-        plain("TOCKWELL", inner, QString("color:%1; font-weight:bold; font-size:15pt;").arg(pri_)));
-    lay->addWidget(plain(QString::fromStdString(clock_text(when)), inner, "font-size:52pt;"));
-    lay->addWidget(plain(QString::fromStdString(long_date(when)), inner, QString("color:%1;").arg(TEXT_DIM)));
-    lay->addWidget(plain(shown_title, inner, "font-size:28pt;"));
-    auto details = text_or(alarm, "details");
-    lay->addWidget(plain("WHY THIS ALARM WAS SET", inner, QString("color:%1; font-weight:bold;").arg(pri_)));
-    lay->addWidget(
-        plain(details.empty() ? QString("(no extra details added)") : QString::fromStdString(details), inner,
-              "font-size:13pt;"));
-    pending_lbl = plain({}, inner, QString("color:%1;").arg(MUTED));
-    lay->addWidget(pending_lbl);
-    lay->addWidget(plain("Note before closing (optional)", inner, QString("color:%1;").arg(MUTED)));
-    note_ = new QLineEdit(inner);
-    lay->addWidget(note_);
-
-    auto* actions = new QHBoxLayout;
-    auto* done = new QPushButton("\u2713   MARK AS DONE", inner);
-    connect(done, &QPushButton::clicked, this, &AlarmPopup::_done);
-    actions->addWidget(done);
-    if (flag_of(alarm, "snooze_on", true)) {
-        int m = static_cast<int>(int_of(alarm, "snooze_min").value_or(5));
-        for (int minutes : {m, 15}) {
-            auto* b = new QPushButton(QString("Snooze %1 min").arg(minutes), inner);
-            connect(b, &QPushButton::clicked, this, [this, minutes] { _snooze(minutes); });
-            actions->addWidget(b);
-        }
-    }
-    actions->addStretch(1);
-    auto* mute = new QPushButton("Silence sound", inner);
-    connect(mute, &QPushButton::clicked, this, [this, mute] {
-        _silence();
-        mute->setText("Sound silenced");
-    });
-    actions->addWidget(mute);
-    lay->addLayout(actions);
-    warn_lbl = plain("This window will not close until you confirm the task.", inner,
-                     QString("color:%1; font-weight:bold;").arg(pri_));
-    lay->addWidget(warn_lbl);
-    lay->addStretch(1);
-
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
     const Json& s = app.store().settings();
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    _build(alarm);
     if (flag_of(s, "fullscreen", true)) {
         showFullScreen();
     } else {
-        setGeometry(80, 50, 1000, 680);
+        resize(1000, 680);
+        move(80, 50);
         show();
     }
+
+    QTimer::singleShot(120, this, &AlarmPopup::_blink);
+    QTimer::singleShot(250, this, &AlarmPopup::_keep_top);
+    QTimer::singleShot(1000, this, &AlarmPopup::_tick);
+
+    RINGER.start(text_or(alarm, "sound", "Siren"), flag_of(s, "force_volume", true));
     raise();
     activateWindow();
-    RINGER.start(text_or(alarm, "sound", "Siren"), flag_of(s, "force_volume", true));
+    setFocus(Qt::ActiveWindowFocusReason);
+}
 
-    auto* blink = new QTimer(this);
-    connect(blink, &QTimer::timeout, this, &AlarmPopup::_blink);
-    blink->start(pri.blink_ms);
-    if (flag_of(s, "keep_on_top", true)) {
-        auto* lift = new QTimer(this);
-        connect(lift, &QTimer::timeout, this, &AlarmPopup::_lift);
-        lift->start(900);
+void AlarmPopup::_build(const Json& alarm) {
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(0, 0, 0, 0);
+    outer = new QWidget(this);
+    outer->setObjectName("outer");
+    set_bg(outer, pri);
+    top->addWidget(outer);
+    auto* ol = new QVBoxLayout(outer);
+    ol->setContentsMargins(7, 7, 7, 7);
+    inner = new QWidget(outer);
+    inner->setObjectName("inner");
+    set_bg(inner, BG_DEEP);
+    ol->addWidget(inner);
+    auto* il = new QVBoxLayout(inner);
+    il->setContentsMargins(0, 0, 0, 0);
+    il->setSpacing(0);
+
+    // Head row
+    auto [head, hl] = frame<QHBoxLayout>(inner, 52, 24, 52, 0);
+    head_lbl = label(head, "TOCKWELL", 15, pri, BG_DEEP, FS, true);
+    head_lbl->setObjectName("head");
+    const std::string pri_name = std::string(priority_or(text_or(alarm, "priority"), "High").name);
+    hl->addWidget(head_lbl, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    hl->addStretch(1);
+    hl->addWidget(
+        label(head, QString::fromStdString(upper(pri_name) + "  PRIORITY"), 10, MUTED, BG_DEEP, FS, true), 0,
+        Qt::AlignRight | Qt::AlignVCenter);
+    il->addWidget(head);
+
+    // Body
+    auto [body, bl] = frame<QVBoxLayout>(inner, 52, 4, 52, 0);
+    const LocalDateTime when = alarm_dt(alarm).value_or(app_.current());
+    auto [clock_row, cl] = frame<QHBoxLayout>(body, 0, 0, 0, 0);
+    auto* big = label(clock_row, QString::fromStdString(clock_text(when)), 52, TEXT, BG_DEEP, FD);
+    big->setObjectName("time12");
+    auto* small = label(clock_row, "   /   " + QString::fromStdString(format_time(when, "%H:%M")), 20, MUTED,
+                        BG_DEEP, FD);
+    small->setObjectName("time24");
+    small->setContentsMargins(0, 24, 0, 0);
+    cl->addWidget(big, 0, Qt::AlignTop);
+    cl->addWidget(small, 0, Qt::AlignTop);
+    cl->addStretch(1);
+    bl->addWidget(clock_row);
+    auto* date = label(body, QString::fromStdString(long_date(when)), 13, TEXT_DIM, BG_DEEP);
+    date->setObjectName("date");
+    date->setContentsMargins(0, 0, 0, 12);
+    bl->addWidget(date);
+
+    auto [chip_row, chl] = frame<QHBoxLayout>(body, 0, 0, 0, 0);
+    const std::string cat = text_or(alarm, "category", "Other");
+    const bool known =
+        std::any_of(CATEGORIES.begin(), CATEGORIES.end(), [&](const Category& k) { return k.name == cat; });
+    const std::string cat_colour = known ? std::string(CAT_MAP(cat).colour) : std::string(MUTED);
+    const QString glyph = known ? qs(CAT_MAP(cat).glyph) : QString("\u25C6");
+    auto add_chip = [&](const QString& text, const std::string& colour) {
+        auto* c = label(chip_row, text, 10, colour, shade(colour, 0.3), FS, true);
+        c->setObjectName("chip");
+        c->setContentsMargins(0, 5, 0, 5);
+        chl->addWidget(c);
+        chl->addSpacing(8);
+    };
+    add_chip("  " + glyph + "  " + QString::fromStdString(cat) + "  ", cat_colour);
+    const std::string repeat = text_or(alarm, "repeat", "Once");
+    if (repeat != "Once")
+        add_chip("  \u21BA " + QString::fromStdString(repeat) + "  ", MUTED);
+    chl->addStretch(1);
+    bl->addWidget(chip_row);
+
+    title_lbl = label(body, title_.empty() ? QString("Reminder") : QString::fromStdString(title_), 28, TEXT,
+                      BG_DEEP, FD);
+    title_lbl->setObjectName("title");
+    title_lbl->setWordWrap(true);
+    title_lbl->setMaximumWidth(1150);
+    title_lbl->setContentsMargins(0, 12, 0, 4);
+    bl->addWidget(title_lbl);
+
+    const std::string location = text_or(alarm, "location");
+    if (!location.empty()) {
+        auto* l = label(body, "\u25CE  " + QString::fromStdString(location), 12, TEAL, BG_DEEP);
+        l->setObjectName("location");
+        l->setContentsMargins(0, 0, 0, 4);
+        bl->addWidget(l);
     }
-    auto* pending = new QTimer(this);
-    connect(pending, &QTimer::timeout, this, &AlarmPopup::_tick);
-    pending->start(1000);
-    _blink();
+
+    auto* card = new Card(body, BG_DEEP, "#131c22", BORDER, 20, 24, 18);
+    card->setObjectName("details_card");
+    auto* kl = new QVBoxLayout(card->body);
+    kl->setContentsMargins(0, 0, 0, 0);
+    kl->setSpacing(0);
+    kl->addWidget(label(card->body, "WHY THIS ALARM WAS SET", 9, pri, "#131c22", FS, true));
+    const std::string details = text_or(alarm, "details");
+    auto* dl = label(card->body,
+                     details.empty() ? QString("(no extra details added)") : QString::fromStdString(details),
+                     13, TEXT, "#131c22");
+    dl->setObjectName("details");
+    dl->setWordWrap(true);
+    dl->setMaximumWidth(1080);
+    dl->setContentsMargins(0, 8, 0, 0);
+    kl->addWidget(dl);
+    if (auto created = parse_iso(text_or(alarm, "created")))
+        meta = "Set on " + QString::fromStdString(format_time(*created, "%d %b %Y, %I:%M %p"));
+    pending_lbl = label(card->body, meta, 9, MUTED, "#131c22");
+    pending_lbl->setObjectName("pending");
+    pending_lbl->setContentsMargins(0, 12, 0, 0);
+    kl->addWidget(pending_lbl);
+    auto* card_holder = new QWidget(body);
+    auto* chl2 = new QVBoxLayout(card_holder);
+    chl2->setContentsMargins(0, 10, 0, 6);
+    chl2->addWidget(card);
+    bl->addWidget(card_holder);
+
+    auto [note_row, nl] = frame<QVBoxLayout>(body, 0, 4, 0, 6);
+    auto* caption = label(note_row, "Note before closing (optional)", 9, MUTED, BG_DEEP);
+    caption->setContentsMargins(0, 0, 0, 5);
+    nl->addWidget(caption);
+    note_entry = field(note_row, {}, "#131c22");
+    note_entry->setObjectName("note");
+    note_entry->setTextMargins(4, 8, 4, 8);
+    nl->addWidget(note_entry);
+    bl->addWidget(note_row);
+    bl->addStretch(1);
+    il->addWidget(body, 1);
+
+    // Action row
+    auto [actions, al] = frame<QHBoxLayout>(inner, 52, 2, 52, 10);
+    const QFont done_font(FS, 14, QFont::Bold), snooze_font(FS, 12, QFont::Bold), mute_font(FS, 11);
+    auto* done = new RButton(
+        actions, "\u2713   MARK AS DONE", [this] { _done(); }, BG_DEEP, TEAL, "#08181a", &done_font, 34, 15);
+    done->setObjectName("done");
+    buttons.push_back(done);
+    al->addWidget(done);
+    if (flag_of(alarm, "snooze_on", true)) {
+        const int m = static_cast<int>(int_of(alarm, "snooze_min").value_or(5));
+        al->addSpacing(10);
+        for (int minutes : {m, 15}) {
+            auto* b = new RButton(
+                actions, QString("Snooze %1 min").arg(minutes), [this, minutes] { _snooze(minutes); },
+                BG_DEEP, GLASS_HI, TEXT, &snooze_font, 22, 15);
+            b->setObjectName("snooze");
+            buttons.push_back(b);
+            al->addWidget(b);
+            al->addSpacing(10);
+        }
+    }
+    al->addStretch(1);
+    mute_btn = new RButton(
+        actions, "Silence sound", [this] { _silence(); }, BG_DEEP, GLASS_LO, MUTED, &mute_font, 18, 15);
+    mute_btn->setObjectName("silence");
+    buttons.push_back(mute_btn);
+    al->addWidget(mute_btn);
+    il->addWidget(actions);
+
+    // Footer
+    auto [footer, fl] = frame<QHBoxLayout>(inner, 52, 0, 52, 18);
+    warn_lbl =
+        label(footer, "This window will not close until you confirm the task.", 10, pri, BG_DEEP, FS, true);
+    warn_lbl->setObjectName("warning");
+    fl->addWidget(warn_lbl, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    fl->addStretch(1);
+    fl->addWidget(label(footer, BRAND, 9, MUTED, BG_DEEP), 0, Qt::AlignRight | Qt::AlignVCenter);
+    il->addWidget(footer);
+
+    _flash = {inner, head, body, clock_row, chip_row, note_row, actions, footer};
 }
 
 Json* AlarmPopup::record() {
@@ -125,21 +270,48 @@ void AlarmPopup::_blink() {
     if (!_alive)
         return;
     _blink_on = !_blink_on;
-    setStyleSheet(QString("AlarmPopup { background:%1; }").arg(_blink_on ? pri_ : BG_DEEP));
-    inner->setStyleSheet(QString("background:%1; color:%2;").arg(BG_DEEP, TEXT));
+    const std::string off = shade(pri, 0.16);
+    const std::string base = _blink_on ? std::string(BG_DEEP) : off;
+    set_bg(outer, _blink_on ? pri : std::string(BG_DEEP));
+    set_fg(head_lbl, _blink_on ? pri : std::string(TEXT));
+    set_fg(warn_lbl, _blink_on ? pri : std::string(MUTED));
+    set_fg(title_lbl, _blink_on ? std::string(TEXT) : shade(pri, 1.3));
+    const QColor deep = qcolor(BG_DEEP), dim = qcolor(off);
+    for (QWidget* w : _flash) {
+        set_bg(w, base);
+        // Plain labels standing on the flashing background follow it; chips and
+        // the details card keep their own colours.
+        for (QObject* child : w->children()) {
+            auto* l = qobject_cast<QLabel*>(child);
+            if (!l)
+                continue;
+            const QColor bg = l->palette().color(QPalette::Window);
+            if (bg == deep || bg == dim)
+                set_bg(l, base);
+        }
+    }
+    QTimer::singleShot(blink_ms, this, &AlarmPopup::_blink);
 }
 
-void AlarmPopup::_lift() {
+void AlarmPopup::_keep_top() {
     if (!_alive)
         return;
-    raise();
+    if (flag_of(app_.store().settings(), "keep_on_top", true)) {
+        if (!(windowFlags() & Qt::WindowStaysOnTopHint)) {
+            setWindowFlag(Qt::WindowStaysOnTopHint, true);
+            show();
+        }
+        raise();
+    }
+    QTimer::singleShot(900, this, &AlarmPopup::_keep_top);
 }
 
 void AlarmPopup::_tick() {
     if (!_alive)
         return;
-    pending_lbl->setText("   \u2022   Pending for " +
-                         QString::fromStdString(human_gap(app_.current() - fired_at)));
+    const auto gap = std::chrono::duration_cast<std::chrono::seconds>(app_.current() - fired_at);
+    pending_lbl->setText(meta + "   \u2022   Pending for " + QString::fromStdString(human_gap(gap)));
+    QTimer::singleShot(1000, this, &AlarmPopup::_tick);
 }
 
 void AlarmPopup::_nope() {
@@ -148,36 +320,41 @@ void AlarmPopup::_nope() {
 
 void AlarmPopup::_silence() {
     RINGER.stop();
+    mute_btn->set_text("Sound silenced");
 }
 
 void AlarmPopup::_snooze(int minutes) {
     if (!test_ring_) {
+        // Looked up now: the alarm may have been deleted while the popup was open.
         if (Json* a = record()) {
-            auto t = app_.current();
+            const auto t = app_.current();
             (*a)["snooze_until"] = format_iso(t + std::chrono::minutes{minutes});
             (*a)["last_fired"] = format_iso(t);
+            const QString title = QString::fromStdString(text_or(*a, "title"));
             app_.store().upsert(*a);
-            app_.set_status(
-                QString("Snoozed \u2022 %1 \u2192 %2 min").arg(QString::fromStdString(title_)).arg(minutes));
+            app_.set_status(QString("Snoozed \u2022 %1 \u2192 %2 min").arg(title).arg(minutes));
         }
     }
     _close();
 }
 
 void AlarmPopup::_done() {
-    QString shown = title_.empty() ? QString("Reminder") : QString::fromStdString(title_);
+    const QString shown = title_.empty() ? QString("Reminder") : QString::fromStdString(title_);
     if (!app_.dialogs().ask_yes_no(this, "Confirm", "Confirm that this is really done?\n\n" + shown))
+        return;
+    if (!_alive)
         return;
     if (!test_ring_) {
         if (Json* a = record()) {
-            auto note = note_->text().trimmed();
+            const QString note = note_entry->text().trimmed();
             if (!note.isEmpty())
                 (*a)["completed_note"] = note.toStdString();
-            auto t = app_.current();
+            const auto t = app_.current();
             (*a)["last_fired"] = format_iso(t);
             advance(*a, t);
+            const QString title = QString::fromStdString(text_or(*a, "title"));
             app_.store().upsert(*a);
-            app_.set_status(QString("Completed \u2022 %1").arg(QString::fromStdString(title_)));
+            app_.set_status(QString("Completed \u2022 %1").arg(title));
         }
     }
     _close();
@@ -189,6 +366,8 @@ void AlarmPopup::_close() {
     _alive = false;
     RINGER.stop();
     app_.popup_closed(id_);
+    if (isFullScreen())
+        showNormal();
     hide();
     deleteLater();
     app_.refresh();
@@ -204,8 +383,10 @@ void AlarmPopup::closeEvent(QCloseEvent* e) {
 }
 
 void AlarmPopup::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape || (e->key() == Qt::Key_W && (e->modifiers() & Qt::ControlModifier)) ||
-        (e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier))) {
+    const bool esc = e->key() == Qt::Key_Escape;
+    const bool ctrl_w = e->key() == Qt::Key_W && (e->modifiers() & Qt::ControlModifier);
+    const bool alt_f4 = e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier);
+    if (esc || ctrl_w || alt_f4) {
         e->accept();
         _nope();
         return;

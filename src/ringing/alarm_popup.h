@@ -1,25 +1,28 @@
-// The window that takes over the screen while an alarm rings. It closes only
-// through done or snooze.
+// The window that takes over the screen while an alarm rings: it blinks in the
+// priority's colour, stays above everything and closes only through done or snooze.
 #pragma once
 
 #include "model/records.h"
 #include "model/time.h"
 
+#include <QString>
 #include <QWidget>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
-class QTimer;
 
 namespace tw {
 
 class App;
+class RButton;
 
 class AlarmPopup : public QWidget {
     Q_OBJECT
 public:
-    // test_ring: opened from the Alarms page; its buttons only close it.
+    // test_ring: opened from the Alarms page; its buttons only close it and the
+    // store is never written.
     AlarmPopup(App& app, const Json& alarm, bool test_ring);
     const std::string& alarm_id() const { return id_; }
 
@@ -27,7 +30,29 @@ public:
     void _snooze(int minutes);
     void _silence();
     void _nope();
+    void _blink();
+    void _keep_top();
+    void _tick();
     QString warning_text() const;
+
+    LocalDateTime fired_at;
+    bool _blink_on = false;
+    bool _alive = true;
+    std::string pri;
+    int blink_ms = 470;
+    QString meta;
+    QWidget* outer = nullptr;
+    QWidget* inner = nullptr;
+    QLabel* head_lbl = nullptr;
+    QLabel* title_lbl = nullptr;
+    QLabel* pending_lbl = nullptr;
+    RButton* mute_btn = nullptr;
+    QLabel* warn_lbl = nullptr;
+    QLineEdit* note_entry = nullptr;
+    // The containers whose background blinks, in order: inner frame, head row, body,
+    // clock row, chip row, note row, action row, footer.
+    std::vector<QWidget*> _flash;
+    std::vector<RButton*> buttons; // done, the snoozes, silence
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -35,24 +60,14 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
+    void _build(const Json& alarm);
     void _close();
-    void _blink();
-    void _lift();
-    void _tick();
     Json* record(); // the store's record, looked up by id when answered
 
     App& app_;
     std::string id_;
     std::string title_;
     bool test_ring_;
-    bool _alive = true;
-    bool _blink_on = false;
-    LocalDateTime fired_at;
-    QString pri_, off_bg_;
-    QLabel* warn_lbl = nullptr;
-    QLabel* pending_lbl = nullptr;
-    QLineEdit* note_ = nullptr;
-    QWidget* inner = nullptr;
 };
 
 } // namespace tw

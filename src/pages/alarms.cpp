@@ -1,0 +1,301 @@
+// The Alarms page: every alarm as a card with its times, countdown, chips and
+// actions, and a switch that pauses or resumes it.
+#include "pages/alarms.h"
+#include "app/app.h"
+#include "controls/buttons.h"
+#include "controls/card.h"
+#include "controls/forms.h"
+#include "controls/scroll_area.h"
+#include "look/colour.h"
+#include "look/palette.h"
+#include "model/rules.h"
+#include "pages/text_format.h"
+
+#include <QBoxLayout>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace tw {
+
+namespace {
+
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// Transparent holder that gives a widget its outer spacing.
+QWidget* spaced(QWidget* parent, QWidget* child, int left, int top, int right, int bottom) {
+    auto* w = new QWidget(parent);
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(left, top, right, bottom);
+    l->setSpacing(0);
+    child->setParent(w);
+    l->addWidget(child);
+    return w;
+}
+
+QLabel* chip(QWidget* parent, const QString& text, std::string_view colour) {
+    auto* l = label(parent, " " + text + " ", 8, std::string(colour), shade(colour, 0.28), FS, true);
+    l->setContentsMargins(6, 3, 6, 3);
+    l->setObjectName("chip");
+    return l;
+}
+
+} // namespace
+
+bool alarm_on(const Json& a) {
+    return flag_of(a, "enabled", true);
+}
+
+std::vector<const Json*> alarms_in_page_order(const Json& alarms) {
+    std::vector<const Json*> out;
+    for (const auto& a : alarms)
+        out.push_back(&a);
+    std::stable_sort(out.begin(), out.end(), [](const Json* x, const Json* y) {
+        const bool ox = alarm_on(*x), oy = alarm_on(*y);
+        if (ox != oy)
+            return ox;
+        const auto tx = alarm_dt(*x), ty = alarm_dt(*y);
+        if (!tx || !ty)
+            return tx.has_value() && !ty.has_value();
+        return *tx < *ty;
+    });
+    return out;
+}
+
+QString countdown_text(const Json& a, LocalDateTime t, std::string* colour) {
+    const auto nf = next_fire(a);
+    if (alarm_on(a) && nf) {
+        if (colour)
+            *colour = TEAL;
+        if (*nf > t)
+            return "rings in " + QString::fromStdString(
+                                     human_gap(std::chrono::duration_cast<std::chrono::seconds>(*nf - t)));
+        return "overdue";
+    }
+    if (flag_of(a, "done", false)) {
+        if (colour)
+            *colour = GREEN;
+        return "\u2713 done";
+    }
+    if (colour)
+        *colour = MUTED;
+    return "paused";
+}
+
+QString details_text(const std::string& details) {
+    QString d = QString::fromStdString(details).trimmed();
+    d.replace("\r\n", "  ");
+    d.replace('\n', "  ");
+    d.replace('\r', "  ");
+    // Characters, not UTF-16 units: an emoji counts once.
+    const QList<uint> chars = d.toUcs4();
+    if (chars.size() <= 150)
+        return d;
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), 150) + "...";
+}
+
+std::vector<std::pair<QString, std::string>> card_chips(const Json& a) {
+    std::vector<std::pair<QString, std::string>> out;
+    const std::string cat = text_or(a, "category", "Other");
+    const Category& c = CAT_MAP(cat);
+    const bool known =
+        std::any_of(CATEGORIES.begin(), CATEGORIES.end(), [&](const Category& k) { return k.name == cat; });
+    out.emplace_back((known ? qs(c.glyph) : QString("\u25C6")) + " " + QString::fromStdString(cat),
+                     known ? std::string(c.colour) : std::string(MUTED));
+    const std::string pri = text_or(a, "priority", "Normal");
+    out.emplace_back(QString::fromStdString(pri), std::string(priority_or(pri, "Normal").colour));
+    const std::string repeat = text_or(a, "repeat", "Once");
+    if (repeat != "Once")
+        out.emplace_back("\u21BA " + QString::fromStdString(repeat), MUTED);
+    if (flag_of(a, "snooze_on", true))
+        out.emplace_back(QString("snooze %1m").arg(int_of(a, "snooze_min").value_or(5)), MUTED);
+    else
+        out.emplace_back("no snooze", MUTED);
+    if (!text_or(a, "note_id").empty())
+        out.emplace_back("from note", SAND);
+    if (!text_or(a, "gcal_key").empty())
+        out.emplace_back("Google Calendar", BLUE);
+    return out;
+}
+
+void App::_page_alarms() {
+    const Json& alarms = store_.alarms();
+    int active = 0;
+    for (const auto& a : alarms)
+        if (flag_of(a, "enabled", false))
+            ++active;
+    _page_title("Alarms", QString("%1 active  \u2022  %2 total").arg(active).arg(alarms.size()),
+                "\uFF0B  New Alarm", [this] { open_form(std::string()); });
+    ScrollArea* area = _area();
+    if (alarms.empty()) {
+        _empty(area->body, "No alarms yet", "Add your first meeting, class or task reminder.",
+               "\uFF0B  Create alarm", [this] { open_form(std::string()); });
+        return;
+    }
+    auto* box = static_cast<QBoxLayout*>(area->body->layout());
+    for (const Json* a : alarms_in_page_order(alarms))
+        box->addWidget(_alarm_card(area->body, *a));
+    box->addStretch(1);
+}
+
+QWidget* App::_alarm_card(QWidget* parent, const Json& a) {
+    const bool on = alarm_on(a);
+    const std::string id = text_or(a, "id");
+    const std::string pri_colour(priority_or(text_or(a, "priority", "Normal"), "Normal").colour);
+    auto* card = new Card(nullptr, BG, GLASS, on ? shade(pri_colour, 0.55) : std::string(BORDER));
+    card->setObjectName("alarm_card");
+    card->setProperty("alarm_id", QString::fromStdString(id));
+    QWidget* b = card->body;
+    auto* v = new QVBoxLayout(b);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    // First row: times, countdown, switch.
+    const auto when = alarm_dt(a);
+    auto* first = new QWidget(b);
+    auto* fr = new QHBoxLayout(first);
+    fr->setContentsMargins(0, 0, 0, 0);
+    fr->setSpacing(0);
+    auto* time12 = label(first, when ? QString::fromStdString(clock_text(*when)) : "--:--", 21,
+                         on ? TEXT : MUTED, GLASS, FD);
+    time12->setObjectName("time12");
+    auto* time24 =
+        label(first, "   /   " + (when ? QString::fromStdString(format_time(*when, "%H:%M")) : "--:--"), 12,
+              MUTED, GLASS, FD);
+    time24->setObjectName("time24");
+    time24->setContentsMargins(0, 8, 0, 0);
+    auto* date = label(first, when ? "    " + QString::fromStdString(format_time(*when, "%a, %d %b %Y")) : "",
+                       9, MUTED, GLASS);
+    date->setObjectName("date");
+    date->setContentsMargins(0, 10, 0, 0);
+    fr->addWidget(time12, 0, Qt::AlignTop);
+    fr->addWidget(time24, 0, Qt::AlignTop);
+    fr->addWidget(date, 0, Qt::AlignTop);
+    fr->addStretch(1);
+    std::string count_colour;
+    const QString count = countdown_text(a, current(), &count_colour);
+    auto* countdown = label(first, count, 9, count_colour, GLASS, FS, true);
+    countdown->setObjectName("countdown");
+    countdown->setContentsMargins(10, 10, 12, 0);
+    fr->addWidget(countdown, 0, Qt::AlignTop);
+    auto* sw = new Switch(first, GLASS, on, [this, id](bool value) { _toggle(id, value); });
+    sw->setObjectName("switch");
+    fr->addWidget(sw, 0, Qt::AlignTop);
+    v->addWidget(first);
+
+    // Wrapped texts keep 20 px clear of the right edge.
+    auto wrapped = [&](QLabel* l, int top) {
+        l->setWordWrap(true);
+        l->setMinimumWidth(200);
+        l->setContentsMargins(0, top, 20, 0);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        v->addWidget(l);
+    };
+    const std::string title = text_or(a, "title");
+    auto* title_lbl = label(b, title.empty() ? "(untitled)" : QString::fromStdString(title), 15,
+                            on ? TEXT : MUTED, GLASS, FD);
+    title_lbl->setObjectName("title");
+    wrapped(title_lbl, 8);
+
+    auto* chips = new QWidget(b);
+    auto* cr = new QHBoxLayout(chips);
+    cr->setContentsMargins(0, 8, 0, 0);
+    cr->setSpacing(6);
+    for (const auto& [text, colour] : card_chips(a))
+        cr->addWidget(chip(chips, text, colour));
+    cr->addStretch(1);
+    v->addWidget(chips);
+
+    const std::string location = text_or(a, "location");
+    if (!location.empty()) {
+        auto* l = label(b, "\u25CE " + QString::fromStdString(location), 9, TEAL, GLASS);
+        l->setObjectName("location");
+        l->setContentsMargins(0, 8, 0, 0);
+        v->addWidget(l);
+    }
+    const std::string details = text_or(a, "details");
+    if (!details.empty()) {
+        auto* l = label(b, details_text(details), 9, MUTED, GLASS);
+        l->setObjectName("details");
+        wrapped(l, 6);
+    }
+    const std::string note = text_or(a, "completed_note");
+    if (!note.empty()) {
+        auto* l = label(b, "\u2713 " + QString::fromStdString(note), 9, GREEN, GLASS);
+        l->setObjectName("completed_note");
+        l->setContentsMargins(0, 6, 0, 0);
+        v->addWidget(l);
+    }
+
+    auto* buttons = new QWidget(b);
+    auto* br = new QHBoxLayout(buttons);
+    br->setContentsMargins(0, 12, 0, 0);
+    br->setSpacing(0);
+    const QFont f(FS, 9);
+    auto* edit = new RButton(
+        buttons, "Edit", [this, id] { open_form(id); }, GLASS, GLASS_HI, TEXT, &f, 14, 7);
+    edit->setObjectName("edit");
+    auto* test = new RButton(
+        buttons, "Test ring", [this, id] { _test(id); }, GLASS, GLASS_HI, TEAL, &f, 14, 7);
+    test->setObjectName("test");
+    auto* del = new RButton(
+        buttons, "Delete", [this, id] { _delete(id); }, GLASS, GLASS_HI, RED, &f, 14, 7);
+    del->setObjectName("delete");
+    br->addWidget(edit);
+    br->addSpacing(7);
+    br->addWidget(test);
+    br->addStretch(1);
+    br->addWidget(del);
+    v->addWidget(buttons);
+
+    return spaced(parent, card, 6, 7, 6, 7);
+}
+
+void App::_toggle(const std::string& id, bool value) {
+    Json* a = store_.get(id);
+    if (!a)
+        return;
+    // Pausing under a ringing popup would be undone when it is answered.
+    if (!refuse_ringing(id)) {
+        (*a)["enabled"] = value;
+        if (value) {
+            (*a)["done"] = false;
+            (*a)["snooze_until"] = nullptr;
+            const auto when = alarm_dt(*a);
+            if (when && *when <= current() && text_or(*a, "repeat", "Once") != "Once")
+                advance(*a, current());
+        }
+        const QString title = QString::fromStdString(text_or(*a, "title"));
+        store_.upsert(*a);
+        set_status((value ? "Resumed " : "Paused ") + title);
+    }
+    QTimer::singleShot(140, this, [this] { refresh(); });
+}
+
+void App::_delete(const std::string& id) {
+    Json* a = store_.get(id);
+    if (!a)
+        return;
+    if (refuse_ringing(id))
+        return;
+    const std::string title = text_or(*a, "title");
+    const QString shown = title.empty() ? QString("untitled") : QString::fromStdString(title);
+    if (!dialogs_.ask_yes_no(root, "Delete alarm", "Delete \"" + shown + "\"?"))
+        return;
+    store_.delete_alarm(id);
+    set_status("Alarm deleted");
+    refresh();
+}
+
+void App::_test(const std::string& id) {
+    if (ringing.count(id) || !store_.get(id))
+        return;
+    ringing.insert(id);
+    open_popup(id, true);
+}
+
+} // namespace tw

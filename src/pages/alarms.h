@@ -1,0 +1,25 @@
+// What the Alarms page shows of an alarm, apart from its widgets.
+#pragma once
+
+#include "model/records.h"
+#include "model/time.h"
+
+#include <QString>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tw {
+
+// On unless `enabled` is false; an absent flag counts as on.
+bool alarm_on(const Json& a);
+// On before off, then by date-time; unreadable date-times last; ties keep store order.
+std::vector<const Json*> alarms_in_page_order(const Json& alarms);
+// "rings in 2h 5m", "overdue", "✓ done" or "paused"; colour gets its palette colour.
+QString countdown_text(const Json& a, LocalDateTime t, std::string* colour = nullptr);
+// Trimmed, line breaks as two blanks, cut to 150 characters with "..." after.
+QString details_text(const std::string& details);
+// The chips of a card in order: (text, colour).
+std::vector<std::pair<QString, std::string>> card_chips(const Json& a);
+
+} // namespace tw
