@@ -73,9 +73,9 @@ def power_spectrum(samples, rate, n=2048):
     total = [0.0] * (n // 2)
     frames = 0
     for start in range(0, len(samples) - n + 1, n // 2):
-        spec = fft([samples[start + i] * window[i] for i in range(n)])
+        spectrum = fft([samples[start + i] * window[i] for i in range(n)])
         for k in range(n // 2):
-            total[k] += abs(spec[k]) ** 2
+            total[k] += abs(spectrum[k]) ** 2
         frames += 1
     return [p / max(frames, 1) for p in total], rate / n
 

@@ -23,7 +23,7 @@ namespace tw::platform {
 namespace {
 
 struct Pcm {
-    pa_sample_spec spec{};
+    pa_sample_spec format{};
     std::vector<uint8_t> data; // whole frames only
 };
 
@@ -68,10 +68,10 @@ std::shared_ptr<const Pcm> read_wav(const std::filesystem::path& path) {
                 sf = PA_SAMPLE_S32LE;
             else if (format == 3 && bits == 32)
                 sf = PA_SAMPLE_FLOAT32LE;
-            pcm->spec = {sf, rate, static_cast<uint8_t>(std::min<uint16_t>(channels, 255))};
-            have_fmt = channels <= PA_CHANNELS_MAX && pa_sample_spec_valid(&pcm->spec);
+            pcm->format = {sf, rate, static_cast<uint8_t>(std::min<uint16_t>(channels, 255))};
+            have_fmt = channels <= PA_CHANNELS_MAX && pa_sample_spec_valid(&pcm->format);
         } else if (std::memcmp(id, "data", 4) == 0 && have_fmt) {
-            size_t frame = pa_frame_size(&pcm->spec);
+            size_t frame = pa_frame_size(&pcm->format);
             size_t n = avail - avail % frame;
             if (n == 0)
                 return nullptr;
@@ -208,7 +208,7 @@ private:
     }
 
     Active open(const std::shared_ptr<const Pcm>& pcm, bool looped) {
-        pa_stream* s = pa_stream_new(ctx_, looped ? "Alarm" : "Click", &pcm->spec, nullptr);
+        pa_stream* s = pa_stream_new(ctx_, looped ? "Alarm" : "Click", &pcm->format, nullptr);
         if (!s)
             return {};
         auto* pb = new Playback{pcm, 0, looped};
@@ -217,7 +217,7 @@ private:
         // A short server-side buffer, so that stopping silences at once.
         pa_buffer_attr attr;
         attr.maxlength = static_cast<uint32_t>(-1);
-        attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(80 * 1000, &pcm->spec));
+        attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(80 * 1000, &pcm->format));
         attr.prebuf = static_cast<uint32_t>(-1);
         attr.minreq = static_cast<uint32_t>(-1);
         attr.fragsize = static_cast<uint32_t>(-1);
