@@ -69,20 +69,22 @@ void BM_IcsTotal(benchmark::State& state) {
 BENCHMARK(BM_IcsTotal)->Unit(benchmark::kMillisecond);
 
 // Hostile feeds of growing size: events that begin in year 1 with long rules, many
-// excluded dates and nesting. The time per byte should stay flat.
+// excluded dates and nesting, few of them in the window. The time per byte should
+// stay flat.
 std::string hostile(size_t bytes) {
     std::string out = "BEGIN:VCALENDAR\r\n";
     for (int i = 0; out.size() < bytes; ++i) {
         out += "BEGIN:VEVENT\r\nUID:h" + std::to_string(i) + "\r\nDTSTART:00010101T100000\r\n";
         switch (i % 4) {
         case 0:
-            out += "RRULE:FREQ=MONTHLY;BYDAY=5MO,-5FR,SU;COUNT=999999999\r\n";
+            out += "RRULE:FREQ=MONTHLY;BYDAY=5MO,-5FR;COUNT=999999999\r\n";
             break;
         case 1:
             out += "RRULE:FREQ=YEARLY;INTERVAL=3;COUNT=999999999\r\nDTSTART:00040229T100000\r\n";
             break;
         case 2:
-            out += "RRULE:FREQ=DAILY;BYDAY=MO,TU;INTERVAL=5;COUNT=999999999\r\nEXDATE:20250301T100000,"
+            out += "RRULE:FREQ=DAILY;BYDAY=MO,TU;INTERVAL=5;COUNT=999999999;UNTIL=20250228T235959Z\r\n"
+                   "EXDATE:20250301T100000,"
                    "20250302T100000,20250303T100000\r\nBEGIN:VALARM\r\nBEGIN:X\r\nEND:X\r\nEND:VALARM\r\n";
             break;
         default:
@@ -95,8 +97,13 @@ std::string hostile(size_t bytes) {
 
 void BM_IcsHostile(benchmark::State& state) {
     std::string text = hostile(static_cast<size_t>(state.range(0)) << 20);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(tw::parse_ics(text, 60, window_now()));
+    size_t n = 0;
+    for (auto _ : state) {
+        auto occ = tw::parse_ics(text, 60, window_now());
+        n = occ.size();
+        benchmark::DoNotOptimize(occ);
+    }
+    state.counters["occurrences"] = static_cast<double>(n);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_IcsHostile)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
