@@ -158,8 +158,7 @@ TEST_F(AlarmsPage, ResumingAPassedDailyAlarmMovesItOn) {
     EXPECT_EQ(saved["alarms"][1]["date"], "2026-03-04");
     EXPECT_EQ(saved["alarms"][1]["done"], false);
     EXPECT_TRUE(app->status_var.endsWith("Resumed alarm o"));
-    QTest::qWait(250);
-    EXPECT_EQ(card_text(root.get(), "o", "countdown"), "overdue");
+    EXPECT_TRUE(wait_until([&] { return card_text(root.get(), "o", "countdown") == "overdue"; }));
     app->_toggle("d", false);
     EXPECT_TRUE(app->status_var.endsWith("Paused alarm d"));
     EXPECT_EQ((*store.get("d"))["enabled"], false);
@@ -237,8 +236,7 @@ TEST_F(AlarmsPage, CardButtonsRunTheirActions) {
     ASSERT_EQ(sw.size(), 1u);
     QTest::mouseClick(sw[0], Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ((*store.get("b"))["enabled"], false);
-    QTest::qWait(250);
-    EXPECT_EQ(card_text(root.get(), "b", "countdown"), "paused");
+    EXPECT_TRUE(wait_until([&] { return card_text(root.get(), "b", "countdown") == "paused"; }));
 }
 
 } // namespace

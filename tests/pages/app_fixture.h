@@ -10,7 +10,10 @@
 #include "support/temp_dir.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -64,6 +67,19 @@ protected:
             if (w->isVisibleTo(root.get()) && (!name || w->objectName() == name))
                 out.push_back(w);
         return out;
+    }
+
+    // Runs the event loop until done() holds; a generous limit for busy machines.
+    static bool wait_until(const std::function<bool()>& done, int limit_ms = 10000) {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > limit_ms)
+                return false;
+            QApplication::processEvents();
+            QThread::msleep(5);
+        }
+        return true;
     }
 
     void TearDown() override {

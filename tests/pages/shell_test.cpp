@@ -82,13 +82,15 @@ TEST_F(Shell, TabHitTestCoversBothBorders) {
 
 TEST_F(Shell, TenQuickSizeChangesGiveOneRepaint) {
     start();
-    QTest::qWait(300);
+    // The first show's own repaint comes first.
+    ASSERT_TRUE(wait_until([&] { return app->_resize_job == nullptr && app->backdrop_repaints > 0; }));
     const long before = app->backdrop_repaints;
     // Each resize of a visible window reaches the filter at once.
     for (int i = 0; i < 10; ++i)
         root->resize(1170 + 10 * i, 810 + i);
     EXPECT_EQ(app->backdrop_repaints, before);
-    QTest::qWait(400);
+    EXPECT_TRUE(wait_until([&] { return app->_resize_job == nullptr; }));
+    QTest::qWait(300);
     EXPECT_EQ(app->backdrop_repaints, before + 1);
 
     // A move is no size change.

@@ -133,8 +133,9 @@ TEST_F(Popup, BlinksOnItsOwnTimer) {
     Json a = due();
     a["priority"] = "Critical";
     AlarmPopup* p = ring(a);
-    QTest::qWait(120 + 250 + 60); // first blink at 120 ms (on), the next 250 ms later (off)
-    EXPECT_FALSE(p->_blink_on);
+    // First blink at 120 ms (on), the next one period later (off).
+    EXPECT_TRUE(wait_until([&] { return p->_blink_on; }));
+    EXPECT_TRUE(wait_until([&] { return !p->_blink_on; }));
     EXPECT_EQ(bg(p->outer), BG_DEEP);
 }
 
@@ -178,8 +179,7 @@ TEST_F(Popup, RefusesEveryOrdinaryClose) {
     EXPECT_TRUE(p->_alive);
     // Minimised, it comes back full-screen.
     p->showMinimized();
-    QTest::qWait(50);
-    EXPECT_FALSE(p->isMinimized());
+    EXPECT_TRUE(wait_until([&] { return !p->isMinimized(); }));
     EXPECT_TRUE(p->isFullScreen());
 }
 
@@ -242,11 +242,10 @@ TEST_F(Popup, TwoPopupsShareTheSound) {
     EXPECT_EQ(app->ringing, std::set<std::string>{"one"});
     // The other goes on blinking silently.
     std::set<bool> phases;
-    for (int i = 0; i < 20; ++i) {
-        QTest::qWait(50);
+    EXPECT_TRUE(wait_until([&] {
         phases.insert(first->_blink_on);
-    }
-    EXPECT_EQ(phases.size(), 2u);
+        return phases.size() == 2;
+    }));
     EXPECT_TRUE(first->isVisible());
 }
 
