@@ -69,4 +69,12 @@ bool startup_exists() {
     return fs::exists(STARTUP_FILE(), ec);
 }
 
+void remove_startup() {
+    std::error_code ec;
+    fs::path file = STARTUP_FILE();
+    fs::remove(file, ec);
+    if (ec)
+        throw std::runtime_error("cannot remove " + file.string() + ": " + ec.message());
+}
+
 } // namespace tw

@@ -13,5 +13,8 @@ std::string startup_entry(const std::filesystem::path& exe);
 // Writes the entry (creating its folder). Throws std::runtime_error on failure.
 void write_startup(const std::filesystem::path& exe);
 bool startup_exists();
+// Deletes the entry; nothing to do when there is none. Throws std::runtime_error
+// with the system's message when it cannot be deleted.
+void remove_startup();
 
 } // namespace tw

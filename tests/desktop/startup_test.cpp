@@ -81,6 +81,23 @@ TEST(Startup, AutostartEntryStartsTheExecutable) {
 }
 #endif
 
+TEST(Startup, RemovingTheEntry) {
+    TempDir base;
+#ifdef _WIN32
+    test::ScopedEnv env("APPDATA", base.path().string());
+#else
+    test::ScopedEnv env("XDG_CONFIG_HOME", base.path().string());
+#endif
+    remove_startup(); // none there: nothing to do
+    write_startup("tockwell");
+    ASSERT_TRUE(startup_exists());
+    remove_startup();
+    EXPECT_FALSE(startup_exists());
+    // An entry that cannot go (here a folder with something in it) says why.
+    fs::create_directories(STARTUP_FILE() / "inside");
+    EXPECT_ANY_THROW(remove_startup());
+}
+
 TEST(Startup, AFolderThatCannotBeMadeRaises) {
     TempDir base;
     test::write_file(base / "blocked", "a file where a folder should be");
