@@ -1,6 +1,7 @@
 #include "desktop/update.h"
 
 #include "desktop/single_instance.h"
+#include "platform/http_text.h"
 #include "platform/platform.h"
 
 #include <cerrno>
@@ -20,18 +21,7 @@ namespace {
 
 constexpr const char* USER_AGENT = "Tockwell/" TOCKWELL_VERSION;
 
-bool starts_with_nocase(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        char c = s[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
+using platform::http_text::starts_with_nocase;
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
