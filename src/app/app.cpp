@@ -21,6 +21,7 @@
 #include "ringing/ringer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
@@ -62,6 +63,10 @@ App::App(QWidget* root_window, Store& store, const Clock& clock, Dialogs dialogs
         if (rang_unanswered(a))
             unanswered_.insert(text_or(a, "id"));
 
+    // No data file yet (and none set aside as unreadable): the very first run.
+    std::error_code ec;
+    const bool first_run = !fs::exists(store_.file(), ec) && store_.load_problem().empty();
+
     cleanup_old_update();
     tray = std::make_unique<Tray>(*this);
     _first_run_startup();
@@ -82,6 +87,9 @@ App::App(QWidget* root_window, Store& store, const Clock& clock, Dialogs dialogs
         QTimer::singleShot(0, this, [this] {
             dialogs_.warning(root, "Data file", QString::fromStdString(store_.load_problem()));
         });
+    } else if (first_run) {
+        const auto dir = QString::fromStdU16String(store_.file().parent_path().u16string());
+        set_status("Your data lives in " + QDir::toNativeSeparators(dir));
     }
 
     _clock();

@@ -2,6 +2,9 @@
 
 #include "model/data_dir.h"
 
+#include <QFile>
+#include <QString>
+
 namespace tw {
 
 namespace fs = std::filesystem;
@@ -12,14 +15,16 @@ fs::path resource_path(std::string_view name) {
         dir / name,
         dir / "resources" / name,
         dir.parent_path() / "share" / "tockwell" / name,
-#ifdef TOCKWELL_SOURCE_DIR
-        fs::path(TOCKWELL_SOURCE_DIR) / "resources" / name,
-#endif
     };
     std::error_code ec;
     for (const auto& c : candidates)
         if (fs::exists(c, ec))
             return c;
+    // Compiled in as well, so that a lone Tockwell.exe still finds its icon.
+    const QString compiled =
+        ":/tockwell/" + QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    if (QFile::exists(compiled))
+        return fs::path(compiled.toStdString());
     return dir / name;
 }
 

@@ -6,7 +6,9 @@
 namespace tw {
 
 // Full path of a resource file shipped with the program: beside the executable,
-// or in the installed share folder, or in the source tree for a development run.
+// in its resources folder, in the installed share folder (/usr/share/tockwell for
+// /usr/bin/tockwell), else the copy compiled into the program (a ":/tockwell/"
+// path that Qt's file and image classes read).
 std::filesystem::path resource_path(std::string_view name);
 
 } // namespace tw

@@ -1,11 +1,14 @@
 #include "app/app.h"
 #include "app/main_window.h"
+#include "desktop/startup.h"
 #include "model/rules.h"
+#include "pages/shell.h"
 #include "ringing/alarm_popup.h"
 #include "ringing/ringer.h"
 #include "support/temp_dir.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 namespace tw {
@@ -200,6 +203,45 @@ TEST_F(AppTest, FirstRunWritesStartupOnceAndRemembers) {
         keys.push_back(k);
     EXPECT_EQ(keys.back(), "startup_done");
     EXPECT_EQ(saved["settings"]["startup_done"], true);
+}
+
+// The first start with no data file greets with the empty Alarms page and says
+// where the data lives; later starts (and a first run that found an unreadable
+// file) do not repeat it, and the start-at-login entry is written only once.
+TEST_F(AppTest, FirstRunOpensOnEmptyAlarmsAndSaysWhereDataLives) {
+    const QString where = "Your data lives in " + QString::fromStdString(dir.path().string());
+    auto shows = [](QWidget& root, const QString& text) {
+        for (auto* l : root.findChildren<QLabel*>())
+            if (l->text() == text && l->isVisibleTo(&root))
+                return true;
+        return false;
+    };
+    {
+        Store store(dir / "data.json");
+        MainWindow root;
+        App app(&root, store, clock, dialogs());
+        EXPECT_EQ(app.page, "alarms");
+        EXPECT_TRUE(shows(root, "No alarms yet"));
+        EXPECT_TRUE(app.status_var.endsWith("  \u2022  " + where)) << app.status_var.toStdString();
+        EXPECT_EQ(app.shell()->status_text(), app.status_var);
+        EXPECT_TRUE(startup_exists());
+    }
+    remove_startup();
+    {
+        Store store(dir / "data.json");
+        MainWindow root;
+        App app(&root, store, clock, dialogs());
+        EXPECT_EQ(app.status_var, "Ready");
+        EXPECT_FALSE(startup_exists()); // removed by the user: never put back
+    }
+    std::filesystem::remove(dir / "data.json");
+    test::write_file(dir / "data.json", "{ not json");
+    {
+        Store store(dir / "data.json");
+        MainWindow root;
+        App app(&root, store, clock, dialogs());
+        EXPECT_FALSE(app.status_var.contains(where)) << app.status_var.toStdString();
+    }
 }
 
 } // namespace
