@@ -39,9 +39,9 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Vontrellis | Dravimo")
 set(CPACK_PACKAGE_CONTACT "Tockwell maintainers <tockwell@vontrellis.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "alarms and reminders that cannot be ignored")
+# The synopsis comes from the summary above; this is the long text only.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "alarms and reminders that cannot be ignored
-When an alarm falls due, a full-screen window in the alarm's priority colour
+    "When an alarm falls due, a full-screen window in the alarm's priority colour
 blinks, stays above every other window and loops an alarm sound until the task
 is confirmed as done or snoozed. Alarms repeat daily, on weekdays, weekly or
 monthly; a month calendar, sticky notes with alarms of their own and the import
@@ -57,4 +57,6 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-image-formats-plugins")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Bind every symbol at start, so the relocation table can be read-only.
+target_link_options(tockwell PRIVATE -Wl,-z,now)
 include(CPack)
