@@ -151,6 +151,8 @@ void App::show(const std::string& key) {
         _page_calendar();
     } else if (key == "notes") {
         _page_notes();
+    } else if (key == "settings") {
+        _page_settings();
     } else {
         // Pages still to come show their name only.
         _page_title(QString::fromStdString(key));

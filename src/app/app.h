@@ -175,6 +175,30 @@ public:
     // Opens the modal editor for the note with that id, or for a new note; returns at once.
     QWidget* note_editor(const std::string& note_id = {});
 
+    // ---- Settings page (pages/settings.cpp)
+    void _page_settings();
+    void _toggle_startup();
+    // A settings row with a switch for key (missing = def); flipping it saves.
+    QWidget* toggle(QWidget* parent, const char* key, const QString& title, const QString& sub,
+                    bool def = true);
+    void snd(const Json& sound);
+    void set_bg(const Json& mode);
+    void save_user();
+    void name_mode(const Json& mode);
+    void save_cal();
+    void do_sync();
+    void do_clear();
+    void save_src();
+    void do_check();
+    QPointer<QLabel> gstat, ustat;
+    QPointer<QLineEdit> cal_entry, user_entry, src_entry;
+    QPointer<QWidget> name_box;
+    bool gcal_syncing = false;  // "Sync now" waits for its worker
+    bool update_working = false; // a check or install waits for its worker
+    // The picture dialog; an empty answer means cancelled. Replaceable for tests.
+    std::function<QString(QWidget*)> pick_picture;
+    std::chrono::milliseconds update_timeout{15000};
+
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
