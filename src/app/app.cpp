@@ -11,6 +11,7 @@
 #include "desktop/tray.h"
 #include "desktop/update.h"
 #include "feed/gcal.h"
+#include "look/backdrop.h"
 #include "look/palette.h"
 #include "model/rules.h"
 #include "controls/scroll_area.h"
@@ -106,6 +107,7 @@ App::App(QWidget* root_window, Store& store, const Clock& clock, Dialogs dialogs
 
 App::~App() {
     set_ui_receiver(nullptr);
+    BACKDROP.hold = false; // a resize still settling dies with this App
     // Popups hold on to the App; they go with it, as with the main window.
     for (auto& p : popups_)
         delete p.data();

@@ -4,8 +4,10 @@
 #include "look/palette.h"
 #include "look/vector_glass.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QPainter>
+#include <QTimer>
 
 namespace tw {
 
@@ -25,6 +27,10 @@ void MainWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (!BACKDROP.paint_on(p, this))
         p.fillRect(rect(), qcolor(BG));
+    if (quit_after_first_paint) {
+        quit_after_first_paint = false;
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    }
 }
 
 } // namespace tw

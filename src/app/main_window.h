@@ -12,6 +12,9 @@ public:
     MainWindow();
     std::function<void()> close_requested;
     bool allow_close = false;
+    // Quit once the first paint is done: how start-up time is measured
+    // (TOCKWELL_QUIT_AFTER_FIRST_PAINT=1).
+    bool quit_after_first_paint = false;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

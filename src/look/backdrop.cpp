@@ -209,13 +209,22 @@ bool Backdrop::paint_on(QPainter& p, const QWidget* widget) {
     if (!widget)
         return false;
     const QWidget* win = widget->window();
-    const QImage img = image_for(win->width(), win->height(), win->devicePixelRatioF());
+    if (win->width() <= 0 || win->height() <= 0)
+        return false;
+    QImage img;
+    if (hold && !photo.isNull() && key &&
+        *key == backdrop_settings(settings ? settings() : DEFAULT_SETTINGS()))
+        img = photo;
+    else
+        img = image_for(win->width(), win->height(), win->devicePixelRatioF());
     if (img.isNull())
         return false;
+    // Image pixels per window pixel: the pixel ratio, or a stretch while held.
+    const double rx = static_cast<double>(img.width()) / win->width();
+    const double ry = static_cast<double>(img.height()) / win->height();
     const QPoint off = widget->mapTo(win, QPoint(0, 0));
-    const double r = img.devicePixelRatio();
     p.drawImage(QRectF(0, 0, widget->width(), widget->height()), img,
-                QRectF(off.x() * r, off.y() * r, widget->width() * r, widget->height() * r));
+                QRectF(off.x() * rx, off.y() * ry, widget->width() * rx, widget->height() * ry));
     return true;
 }
 

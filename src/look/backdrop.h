@@ -48,6 +48,11 @@ public:
     // Let the JPEG decoder reduce a picture much larger than the window.
     bool decoder_reduction = true;
 
+    // While the window is being resized, paint_on stretches the last picture over
+    // the window instead of rendering one per intermediate size; the owner clears
+    // it once the size has settled and repaints.
+    bool hold = false;
+
     long loads = 0;   // times the picture file was decoded
     long renders = 0; // times a picture was rendered
 

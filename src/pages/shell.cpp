@@ -369,6 +369,8 @@ void App::_on_resize() {
     if (now_size == _size)
         return;
     _size = now_size;
+    // One render once the size settles, not one per step of a drag.
+    BACKDROP.hold = true;
     if (_resize_job) {
         _resize_job->stop();
         _resize_job->deleteLater();
@@ -386,6 +388,8 @@ void App::repaint_backdrop() {
         _resize_job = nullptr;
     }
     ++backdrop_repaints;
+    BACKDROP.hold = false;
+    root->update();
     if (!shell_)
         return;
     shell_->header->paint();

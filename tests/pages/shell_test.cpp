@@ -1,4 +1,5 @@
 #include "controls/scroll_area.h"
+#include "look/backdrop.h"
 #include "pages/app_fixture.h"
 #include "pages/shell.h"
 
@@ -99,6 +100,25 @@ TEST_F(Shell, TenQuickSizeChangesGiveOneRepaint) {
     EXPECT_EQ(app->_resize_job, nullptr);
     QTest::qWait(300);
     EXPECT_EQ(app->backdrop_repaints, before + 1);
+}
+
+TEST_F(Shell, ADragPaintsTheHeldBackdropAndRendersOnceAtTheEnd) {
+    start();
+    ASSERT_TRUE(wait_until([&] { return app->_resize_job == nullptr; }));
+    root->repaint();
+    const long before = BACKDROP.renders;
+    ASSERT_GT(before, 0);
+    // A drag: every intermediate size is painted at once.
+    for (int i = 1; i <= 10; ++i) {
+        root->resize(1160 + 7 * i, 810 + 3 * i);
+        root->repaint();
+    }
+    EXPECT_EQ(BACKDROP.renders, before);
+    EXPECT_TRUE(wait_until([&] { return BACKDROP.renders > before; }));
+    QTest::qWait(300);
+    EXPECT_EQ(BACKDROP.renders, before + 1);
+    EXPECT_EQ(BACKDROP.size, QSize(1230, 840));
+    EXPECT_FALSE(BACKDROP.hold);
 }
 
 TEST_F(Shell, WheelOverTheHeaderScrollsThePage) {
