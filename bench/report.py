@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""The benchmark table: our figures beside their anchors, with the ratio and the goal.
+
+  report.py gbench OUT.json      Google Benchmark JSON -> "ours.<name>  median_ms" lines
+  report.py table RESULTS.txt    results (ours and anchors, "name  value ...") -> table
+
+Every figure is the median of its runs, in milliseconds unless its name says otherwise.
+"""
+import json
+import sys
+
+
+def gbench(path):
+    with open(path, encoding="utf-8") as f:
+        doc = json.load(f)
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+    for b in doc.get("benchmarks", []):
+        if b.get("error_occurred"):
+            print(f"# {b['name']}: {b.get('error_message', 'error')}")
+            continue
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+            continue
+        name = b.get("run_name", b["name"]).split("/real_time")[0].replace("/", "_")
+        ms = b["real_time"] * scale[b.get("time_unit", "ns")]
+        reps = b.get("repetitions", 1)
+        print(f"ours.{name}  {ms:.4f}  ({reps} runs)")
+
+
+def read_results(path):
+    values = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) < 2 or line.startswith("#"):
+                continue
+            try:
+                values[parts[0]] = float(parts[1])
+            except ValueError:
+                pass
+    # libical's fast-forward variant as one figure: parse + expansion with set_start.
+    if "ical.libical.parse" in values and "ical.libical.expand60d_set_start" in values:
+        values["ical.libical.total_set_start"] = (values["ical.libical.parse"] +
+                                                  values["ical.libical.expand60d_set_start"])
+    return values
+
+
+# (what, ours, anchor or None, goal: ("ratio", max) against the anchor, ("abs", max, unit)
+#  on our figure, or None for a figure shown for information)
+ROWS = [
+    ("Glass tile 120x40, glow 8", "ours.BM_tile_120x40_glow8", "tile.pillow.120x40_g8_x3", ("ratio", 1 / 5)),
+    ("Photo backdrop, reduced decode", "ours.BM_backdrop_photo", "backdrop.pillow.photo_draft", ("ratio", 1 / 3)),
+    ("Photo backdrop, reduced decode", "ours.BM_backdrop_photo", "backdrop.vips_t1.photo_thumbnail", ("ratio", 0.7)),
+    ("Photo backdrop, full decode", "ours.BM_backdrop_photo_full_decode", "backdrop.pillow.photo", ("ratio", 1 / 3)),
+    ("Photo backdrop, full decode", "ours.BM_backdrop_photo_full_decode", "backdrop.vips_t1.photo", ("ratio", 0.7)),
+    ("Gradient backdrop", "ours.BM_backdrop_gradient", "backdrop.pillow.gradient", ("ratio", 1 / 3)),
+    ("Store save + flush, 10k alarms + 1k notes", "ours.BM_StoreSave", "json.python.save_dump", ("ratio", 1 / 4)),
+    ("Store load, 10k alarms + 1k notes", "ours.BM_StoreLoad", "json.python.load", ("ratio", 1 / 2)),
+    ("iCalendar 5 MB: parse + 60 days", "ours.BM_IcsTotal", "ical.libical.total_set_start", ("ratio", 1 / 2)),
+    ("iCalendar 5 MB: parse + 60 days", "ours.BM_IcsTotal", "ical.libical.total", None),
+    ("iCalendar 5 MB: parse + 60 days", "ours.BM_IcsTotal", "ical.python.total", ("ratio", 1 / 20)),
+    ("Scheduler tick, 10k alarms", "ours.BM_SchedulerTickIndexed", None, ("abs", 2.0, "ms")),
+    ("Scheduler tick after a change, 10k alarms", "ours.BM_ScheduleIndexRebuild", None, ("abs", 2.0, "ms")),
+    ("Clock tick (next-alarm line), 10k alarms", "ours.BM_ClockTick", None, ("abs", 2.0, "ms")),
+    ("Alarms page, 200 alarms: show to painted", "ours.BM_AlarmsPage200", None, ("abs", 100.0, "ms")),
+    ("Calendar page, 300 alarms in the month", "ours.BM_CalendarPage300", None, None),
+    ("Due to popup painted (sound made first)", "ours.BM_DueToPopup", None, ("abs", 150.0, "ms")),
+    ("Start to first paint, 1,000 alarms", "footprint.tockwell_1000_alarms.wall_ms",
+     "footprint.qt6_widgets_window.wall_ms", ("ratio", 1.5)),
+    ("Start to first paint, 1,000 alarms", "footprint.tockwell_1000_alarms.wall_ms", "footprint.tk_window.wall_ms",
+     None),
+    ("Peak RSS at first paint (kB)", "footprint.tockwell_1000_alarms.maxrss_kb",
+     "footprint.qt6_widgets_window.maxrss_kb", None),
+    ("Idle, window shown: CPU %", "idle.shown.cpu_pct", None, ("abs", 0.3, "%")),
+    ("Idle, window shown: wake-ups/s", "idle.shown.wakeups_per_s", None, None),
+    ("Idle, window shown: RSS (MB)", "idle.shown.rss_mb", None, ("abs", 60.0, "MB")),
+    ("Idle, hidden in the tray: CPU %", "idle.hidden.cpu_pct", None, ("abs", 0.3, "%")),
+    ("Idle, hidden in the tray: wake-ups/s", "idle.hidden.wakeups_per_s", None, None),
+    ("Idle, hidden in the tray: RSS (MB)", "idle.hidden.rss_mb", None, ("abs", 60.0, "MB")),
+]
+
+
+def fmt(v):
+    if v is None:
+        return "-"
+    if v >= 100:
+        return f"{v:.0f}"
+    if v >= 10:
+        return f"{v:.1f}"
+    if v >= 0.1:
+        return f"{v:.2f}"
+    return f"{v:.3f}"
+
+
+def table(path):
+    values = read_results(path)
+    print("| figure | ours | anchor | anchor value | ratio | goal | met |")
+    print("|---|---|---|---|---|---|---|")
+    missed = 0
+    for what, ours_key, anchor_key, goal in ROWS:
+        ours = values.get(ours_key)
+        anchor = values.get(anchor_key) if anchor_key else None
+        ratio = ours / anchor if ours is not None and anchor else None
+        goal_text, met = "-", "-"
+        if goal and goal[0] == "ratio":
+            goal_text = f"ratio <= {goal[1]:.3g}"
+            if ratio is not None:
+                met = "yes" if ratio <= goal[1] else "NO"
+        elif goal and goal[0] == "abs":
+            goal_text = f"<= {goal[1]:g} {goal[2]}"
+            if ours is not None:
+                met = "yes" if ours <= goal[1] else "NO"
+        if ours is None:
+            met = "missing" if goal else "-"
+        missed += met in ("NO", "missing")
+        anchor_name = anchor_key.replace("footprint.", "").replace(".wall_ms", "") if anchor_key else "-"
+        print(f"| {what} | {fmt(ours)} | {anchor_name} | {fmt(anchor)} | "
+              f"{fmt(ratio) if ratio is not None else '-'} | {goal_text} | {met} |")
+    print(f"\nGoals missed or not measured: {missed}")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3 or sys.argv[1] not in ("gbench", "table"):
+        sys.exit(__doc__)
+    gbench(sys.argv[2]) if sys.argv[1] == "gbench" else table(sys.argv[2])
