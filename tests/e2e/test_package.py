@@ -159,12 +159,12 @@ class Package(unittest.TestCase):
         p.start()
         wids = p.wait_window("^" + MAIN_TITLE)
         self.assertTrue(wids, "no main window")
-        # The window icon comes from /usr/share/tockwell/tockwell.ico.
+        # The window carries the program icon.
         icon = run("xprop", "-id", wids[0], "_NET_WM_ICON").stdout
         self.assertIn("_NET_WM_ICON(CARDINAL) = ", icon)
 
-        # First run: the data lives in the roaming folder (the program folder is not
-        # writable for the user), and start at login points at the installed program.
+        # First run: the data lives in the roaming folder under the fresh home, never
+        # beside /usr/bin, and start at login points at the installed program.
         data = os.path.join(p.root, "home", ".local", "share", "Tockwell", "data.json")
 
         def settings():
