@@ -87,11 +87,17 @@ TEST_F(Secrets, TheCalendarLinkIsShownNowhere) {
     const std::string link = server.url(std::string("/") + TOKEN + "/basic.ics");
     TempDir share;
     write_file(share / "version.txt", "9.9.9\nNew look");
-    std::vector<QString> seen; // lines shown during the run
+    std::vector<QString> lines; // the sync status line after each sync
+    std::vector<QString> seen;  // every text on screen after each step
+    auto look = [&] {
+        seen.push_back(app->status_var);
+        for (const auto& text : widget_texts(root.get()))
+            seen.push_back(text);
+    };
     auto wait_sync = [&] {
         ASSERT_TRUE(wait_until([&] { return !app->gcal_syncing; }));
-        seen.push_back(gstat()->text());
-        seen.push_back(app->status_var);
+        lines.push_back(gstat()->text());
+        look();
     };
 
     CaptureStderr err(dir / "stderr.txt");
@@ -110,30 +116,29 @@ TEST_F(Secrets, TheCalendarLinkIsShownNowhere) {
     one<QLineEdit>("update_source")->setText(QString::fromStdString(share.path().string()));
     click("check_updates");
     ASSERT_TRUE(wait_until([&] { return !app->update_working; }));
-    seen.push_back(one<QLabel>("ustat")->text());
+    look();
     ASSERT_TRUE(store.save());
     rebuild();
+    look();
     const std::string errors = err.text();
 
     ASSERT_EQ(store.settings()["gcal_url"], link); // the app still knows it
-    EXPECT_EQ(seen.size(), 7u);
-    EXPECT_TRUE(seen[0].startsWith("1 new")) << seen[0].toStdString();
-    EXPECT_TRUE(seen[2].startsWith("Sync failed: ")) << seen[2].toStdString();
-    EXPECT_TRUE(seen[4].startsWith("Sync failed: ")) << seen[4].toStdString();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(lines[0].startsWith("1 new")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("Sync failed: ")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith("Sync failed: ")) << lines[2].toStdString();
 
     std::vector<std::pair<std::string, std::string>> places{
         {"data.json", read_file(dir / "data.json")},
         {"error stream", errors},
         {"status line", app->status_var.toStdString()},
     };
-    for (const auto& line : seen)
-        places.emplace_back("a status line during the run", line.toStdString());
+    for (const auto& text : seen)
+        places.emplace_back("on screen during the run", text.toStdString());
     for (const auto& box : warnings)
         places.emplace_back("message box", box.toStdString());
     for (const auto& box : questions)
         places.emplace_back("question", box.toStdString());
-    for (const auto& text : widget_texts(root.get()))
-        places.emplace_back("widget", text.toStdString());
     for (const auto& [where, text] : places) {
         EXPECT_EQ(text.find(TOKEN), std::string::npos) << where << ": " << text;
         EXPECT_EQ(text.find(link), std::string::npos) << where << ": " << text;
