@@ -20,10 +20,13 @@ def gbench(path):
             continue
         if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
             continue
-        name = b.get("run_name", b["name"]).split("/real_time")[0].replace("/", "_")
+        # BM_x/min_time:2.000/real_time -> BM_x; arguments stay: BM_y/8 -> BM_y_8
+        parts = b.get("run_name", b["name"]).split("/")
+        name = "_".join(x for x in parts if ":" not in x and x != "real_time")
         ms = b["real_time"] * scale[b.get("time_unit", "ns")]
         reps = b.get("repetitions", 1)
         print(f"ours.{name}  {ms:.4f}  ({reps} runs)")
+        print(f"ours_cpu.{name}  {b['cpu_time'] * scale[b.get('time_unit', 'ns')]:.4f}  ({reps} runs)")
 
 
 def read_results(path):
@@ -53,6 +56,14 @@ ROWS = [
     ("Photo backdrop, full decode", "ours.BM_backdrop_photo_full_decode", "backdrop.pillow.photo", ("ratio", 1 / 3)),
     ("Photo backdrop, full decode", "ours.BM_backdrop_photo_full_decode", "backdrop.vips_t1.photo", ("ratio", 0.7)),
     ("Gradient backdrop", "ours.BM_backdrop_gradient", "backdrop.pillow.gradient", ("ratio", 1 / 3)),
+    # CPU time of both sides, for a machine too busy for wall times to compare.
+    ("CPU time: glass tile", "ours_cpu.BM_tile_120x40_glow8", "cpu.tile.pillow.120x40_g8_x3", ("ratio", 1 / 5)),
+    ("CPU time: photo backdrop, reduced decode", "ours_cpu.BM_backdrop_photo", "cpu.backdrop.pillow.photo_draft",
+     ("ratio", 1 / 3)),
+    ("CPU time: photo backdrop, full decode", "ours_cpu.BM_backdrop_photo_full_decode", "cpu.backdrop.pillow.photo",
+     ("ratio", 1 / 3)),
+    ("CPU time: gradient backdrop", "ours_cpu.BM_backdrop_gradient", "cpu.backdrop.pillow.gradient",
+     ("ratio", 1 / 3)),
     ("Store save + flush, 10k alarms + 1k notes", "ours.BM_StoreSave", "json.python.save_dump", ("ratio", 1 / 4)),
     ("Store load, 10k alarms + 1k notes", "ours.BM_StoreLoad", "json.python.load", ("ratio", 1 / 2)),
     ("iCalendar 5 MB: parse + 60 days", "ours.BM_IcsTotal", "ical.libical.total_set_start", ("ratio", 1 / 2)),
@@ -62,6 +73,7 @@ ROWS = [
     ("Scheduler tick after a change, 10k alarms", "ours.BM_ScheduleIndexRebuild", None, ("abs", 2.0, "ms")),
     ("Clock tick (next-alarm line), 10k alarms", "ours.BM_ClockTick", None, ("abs", 2.0, "ms")),
     ("Alarms page, 200 alarms: show to painted", "ours.BM_AlarmsPage200", None, ("abs", 100.0, "ms")),
+    ("CPU time: Alarms page, 200 alarms", "ours_cpu.BM_AlarmsPage200", None, ("abs", 100.0, "ms")),
     ("Calendar page, 300 alarms in the month", "ours.BM_CalendarPage300", None, None),
     ("Due to popup painted (sound made first)", "ours.BM_DueToPopup", None, ("abs", 150.0, "ms")),
     ("Start to first paint, 1,000 alarms", "footprint.tockwell_1000_alarms.wall_ms",
