@@ -290,7 +290,9 @@ class SoundTest(unittest.TestCase):
             counts.add(self.probe("loops"))
         # Threads: the program's own, the sound server connection's and one loop.
         self.assertTrue(wait_for(lambda: self.probe("threads") == threads, timeout=5))
-        self.assertEqual(counts, {"loops 1"})
+        # Never two at once; the new loop takes over once the old one has ended.
+        self.assertLessEqual(counts, {"loops 0", "loops 1"})
+        self.assertEqual(self.probe("wait_loops 1"), "loops 1")
         time.sleep(0.5)
         samples, end = rec.stop()
         beeps = window(samples, end, t_switch + 0.3, end - 0.1)
@@ -379,7 +381,7 @@ class WithoutSound(unittest.TestCase):
     def test_no_sound_server_is_silent_and_harmless(self):
         env = dict(os.environ, PULSE_SERVER="unix:" + os.path.join(self.dir.name, "no-such-socket"))
         answers, code, err = self.run_probe(
-            env, ["start Siren 1", "loops", "click", "preview Bell", "start Beeps 1", "stop", "click"])
+            env, ["start Siren 1", "wait_loops 1", "click", "preview Bell", "start Beeps 1", "stop", "click"])
         self.assertEqual(answers, ["ok", "loops 1", "ok", "token 0", "ok", "ok", "ok"])
         self.assertEqual((code, err), (0, ""))
 

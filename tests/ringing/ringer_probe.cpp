@@ -2,6 +2,7 @@
 // standard input, one answer line per command:
 //   start NAME 0|1      ring NAME, forcing the volume or not
 //   stop | click | busy | loops | threads
+//   wait_loops N        waits (up to 10 s) until N volume loops push, then as loops
 //   preview NAME        answers "token N" (0 = refused)
 //   end_preview N
 //   click_sound on|off  the setting the click reads
@@ -15,6 +16,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -64,6 +66,12 @@ int main(int argc, char** argv) {
         } else if (cmd == "busy") {
             answer = "busy " + std::to_string(RINGER.busy());
         } else if (cmd == "loops") {
+            answer = "loops " + std::to_string(RINGER.volume_loops());
+        } else if (cmd == "wait_loops") {
+            // The loop counts itself once its thread runs, a moment after start.
+            int want = std::stoi(arg);
+            for (int i = 0; i < 1000 && RINGER.volume_loops() != want; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             answer = "loops " + std::to_string(RINGER.volume_loops());
         } else if (cmd == "threads") {
             answer = "threads " + std::to_string(thread_count());
