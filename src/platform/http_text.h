@@ -48,8 +48,11 @@ inline std::string without_address(std::string message, std::string_view url) {
     auto cut = [&](std::string_view part) {
         if (part.size() < 2)
             return;
-        for (size_t at = message.find(part); at != std::string::npos; at = message.find(part, at))
-            message.replace(at, part.size(), "\u2026");
+        constexpr std::string_view ELLIPSIS = "\u2026";
+        // Go on after the ellipsis: a part that is or ends like one would never stop.
+        for (size_t at = message.find(part); at != std::string::npos;
+             at = message.find(part, at + ELLIPSIS.size()))
+            message.replace(at, part.size(), ELLIPSIS);
     };
     cut(url);
     size_t scheme = url.find("://");

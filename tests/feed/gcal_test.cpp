@@ -1,6 +1,7 @@
 #include "feed/gcal.h"
 #include "loopback_server.h"
 #include "model/rules.h"
+#include "platform/http_text.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -354,6 +355,24 @@ TEST(Fetch, FailuresSayWhyWithoutTheLink) {
         port = gone.port();
     }
     EXPECT_FALSE(fetch_error("http://127.0.0.1:" + std::to_string(port) + SECRET).empty());
+}
+
+// Client messages that echo the link lose every secret part of it, and a part
+// that looks like the ellipsis itself neither hangs nor survives.
+TEST(Fetch, MessagesLoseTheAddress) {
+    using platform::http_text::without_address;
+    struct Case {
+        std::string url, message, expected;
+    } cases[] = {
+        {"https://h.example/cal/s3cr3t.ics", "bad https://h.example/cal/s3cr3t.ics", "bad \u2026"},
+        {"https://h.example/cal/s3cr3t.ics", "path /cal/s3cr3t.ics here", "path \u2026 here"},
+        {"https://me:pw@h.example/x", "login me:pw failed", "login \u2026 failed"},
+        {"https://\u2026@h.example/x", "user \u2026 \u2026", "user \u2026 \u2026"},
+        {"\u2026", "\u2026\u2026", "\u2026\u2026"},
+        {"https://h.example", "https://h.example https://h.example", "\u2026 \u2026"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(without_address(c.message, c.url), c.expected) << c.url;
 }
 
 TEST(Fetch, AWebPageIsNotACalendarAndChangesNothing) {
