@@ -4,6 +4,7 @@
 #include "platform/http_text.h"
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -243,7 +244,9 @@ VersionFile read_version_file(std::string_view bytes) {
 
 UpdateCheck check_update(const std::string& source, const RemoteOptions& options,
                          std::string_view local_version) {
-    VersionFile file = read_version_file(_read_remote(source, "version.txt", options));
+    RemoteOptions capped = options;
+    capped.max_bytes = std::min(options.max_bytes, VERSION_MAX_BYTES);
+    VersionFile file = read_version_file(_read_remote(source, "version.txt", capped));
     UpdateCheck out;
     out.available = _version_tuple(file.version) > _version_tuple(local_version);
     out.remote = std::move(file.version);

@@ -57,8 +57,10 @@ struct UpdateCheck {
     std::string remote;     // the version text as written in the file (trimmed)
     std::string note;
 };
-// Reads "version.txt" from the source and compares it with the local version.
-// Throws UpdateError when the source cannot be read.
+// version.txt holds a version and a note: anything bigger is not one.
+inline constexpr size_t VERSION_MAX_BYTES = size_t{1} << 20;
+// Reads "version.txt" (at most VERSION_MAX_BYTES) from the source and compares it
+// with the local version. Throws UpdateError when the source cannot be read.
 UpdateCheck check_update(const std::string& source, const RemoteOptions& options = {},
                          std::string_view local_version = TOCKWELL_VERSION);
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -114,6 +115,28 @@ TEST(CheckUpdate, AFolderThatIsMissingOrEmptyRaises) {
             EXPECT_NE(m.find("version.txt"), std::string::npos) << m;
             EXPECT_EQ(m.rfind("Cannot read", 0), 0u) << m;
         }
+    }
+}
+
+TEST(CheckUpdate, AHugeVersionFileIsRefusedUnread) {
+    TempDir share;
+    { std::ofstream(share / "version.txt") << "9.9.9\n"; }
+    fs::resize_file(share / "version.txt", size_t{100} << 20); // sparse: no disk used
+    try {
+        check_update(share.path().string());
+        ADD_FAILURE() << "a 100 MB version.txt was read";
+    } catch (const UpdateError& e) {
+        EXPECT_NE(std::string(e.what()).find("is larger than 1 MiB"), std::string::npos) << e.what();
+    }
+
+    LoopbackServer server([](const test::SeenRequest&) {
+        return HttpReply{200, "OK", {}, "9.9.9\n" + std::string(size_t{2} << 20, 'x')};
+    });
+    try {
+        check_update(server.url("/"));
+        ADD_FAILURE() << "a 2 MiB version.txt was read";
+    } catch (const UpdateError& e) {
+        EXPECT_EQ(std::string(e.what()), "The server sent more than 1 MiB.");
     }
 }
 
