@@ -1,3 +1,4 @@
+#include "model/base64.h"
 #include "model/protected_link.h"
 #include "model/store.h"
 #include "support/temp_dir.h"
@@ -241,9 +242,15 @@ TEST_F(StoreLink, TamperedValueReadsAsNoLink) {
     EXPECT_FALSE(read_link("protected:not base64!").readable);
     auto stored = protect_link(link);
     ASSERT_TRUE(stored);
-    std::string bad = *stored;
-    bad[bad.size() - 3] = bad[bad.size() - 3] == 'A' ? 'B' : 'A';
-    EXPECT_FALSE(read_link(bad).readable);
+    // Flip one bit of the protected bytes themselves: a changed base64 letter may
+    // only touch padding bits that decoding drops.
+    auto blob = base64_decode(std::string_view(*stored).substr(std::string_view("protected:").size()));
+    ASSERT_TRUE(blob);
+    for (size_t at : {size_t{0}, blob->size() / 2, blob->size() - 1}) {
+        std::string bytes = *blob;
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+        EXPECT_FALSE(read_link("protected:" + base64_encode(bytes)).readable) << at;
+    }
     EXPECT_EQ(read_link(*stored).plain, link);
 }
 
