@@ -50,54 +50,98 @@ public:
 
 } // namespace
 
+void TealCaret::restart(bool focused) {
+    if (timer_)
+        owner_->killTimer(timer_);
+    timer_ = 0;
+    on_ = focused;
+    const int flash = QApplication::cursorFlashTime();
+    if (on_ && flash > 0)
+        timer_ = owner_->startTimer(flash / 2);
+}
+
+bool TealCaret::on_timer(int id) {
+    if (id != timer_)
+        return false;
+    on_ = !on_;
+    return true;
+}
+
+void TealCaret::paint(QWidget* canvas, const QRect& cursor) const {
+    QPainter p(canvas);
+    p.fillRect(QRect(cursor.center().x(), cursor.top(), 1, cursor.height()), qcolor(TEAL));
+}
+
 GlassField::GlassField(const QString& text, QWidget* parent) : QLineEdit(text, parent) {
     auto* style = new NoCursorStyle;
     style->setParent(this);
     setStyle(style);
 }
 
-void GlassField::restart_blink() {
-    if (timer_)
-        killTimer(timer_);
-    timer_ = 0;
-    blink_on_ = hasFocus();
-    const int flash = QApplication::cursorFlashTime();
-    if (blink_on_ && flash > 0)
-        timer_ = startTimer(flash / 2);
-    update();
-}
-
 void GlassField::focusInEvent(QFocusEvent* e) {
     QLineEdit::focusInEvent(e);
-    restart_blink();
+    caret_.restart(hasFocus());
+    update();
 }
 
 void GlassField::focusOutEvent(QFocusEvent* e) {
     QLineEdit::focusOutEvent(e);
-    restart_blink();
+    caret_.restart(hasFocus());
+    update();
 }
 
 void GlassField::keyPressEvent(QKeyEvent* e) {
     QLineEdit::keyPressEvent(e);
-    restart_blink(); // typing shows the cursor at once
+    caret_.restart(hasFocus()); // typing shows the cursor at once
+    update();
 }
 
 void GlassField::timerEvent(QTimerEvent* e) {
-    if (e->timerId() != timer_) {
+    if (!caret_.on_timer(e->timerId()))
         QLineEdit::timerEvent(e);
-        return;
-    }
-    blink_on_ = !blink_on_;
-    update();
+    else
+        update();
 }
 
 void GlassField::paintEvent(QPaintEvent* e) {
     QLineEdit::paintEvent(e);
-    if (!blink_on_ || !hasFocus() || hasSelectedText())
-        return;
-    QPainter p(this);
-    const QRect r = cursorRect();
-    p.fillRect(QRect(r.center().x(), r.top(), 1, r.height()), qcolor(TEAL));
+    if (caret_.on() && hasFocus() && !hasSelectedText())
+        caret_.paint(this, cursorRect());
+}
+
+GlassText::GlassText(QWidget* parent) : QPlainTextEdit(parent) {
+    setCursorWidth(0);
+}
+
+void GlassText::focusInEvent(QFocusEvent* e) {
+    QPlainTextEdit::focusInEvent(e);
+    caret_.restart(hasFocus());
+    viewport()->update();
+}
+
+void GlassText::focusOutEvent(QFocusEvent* e) {
+    QPlainTextEdit::focusOutEvent(e);
+    caret_.restart(hasFocus());
+    viewport()->update();
+}
+
+void GlassText::keyPressEvent(QKeyEvent* e) {
+    QPlainTextEdit::keyPressEvent(e);
+    caret_.restart(hasFocus());
+    viewport()->update();
+}
+
+void GlassText::timerEvent(QTimerEvent* e) {
+    if (!caret_.on_timer(e->timerId()))
+        QPlainTextEdit::timerEvent(e);
+    else
+        viewport()->update();
+}
+
+void GlassText::paintEvent(QPaintEvent* e) {
+    QPlainTextEdit::paintEvent(e);
+    if (caret_.on() && hasFocus() && !textCursor().hasSelection())
+        caret_.paint(viewport(), cursorRect());
 }
 
 QLineEdit* field(QWidget* parent, const QString& text, const std::string& bg, int size) {

@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QString>
 #include <string>
 #include <utility>
@@ -13,13 +14,30 @@ namespace tw {
 QLabel* label(QWidget* parent, const QString& text, int size = 10, const std::string& fg = "#e9f3f4",
               const std::string& bg = "#152128", const std::string& font = "Segoe UI", bool bold = false);
 
-// A one-line entry whose insertion cursor is TEAL while the text is TEXT (Qt draws
-// the cursor in the text colour, so this one draws its own, blinking as Qt's does).
+// Blinks a TEAL insertion cursor, as Qt blinks its own, for an edit that hides
+// Qt's (Qt draws the cursor in the text colour).
+class TealCaret {
+public:
+    explicit TealCaret(QObject* owner) : owner_(owner) {}
+    // After focus changes and key presses: the cursor shows at once while focused.
+    void restart(bool focused);
+    // True when id is the blink timer's (the cursor then toggles).
+    bool on_timer(int id);
+    void paint(QWidget* canvas, const QRect& cursor) const;
+    bool on() const { return on_; }
+
+private:
+    QObject* owner_;
+    int timer_ = 0;
+    bool on_ = false;
+};
+
+// A one-line entry whose insertion cursor is TEAL while the text is TEXT.
 class GlassField : public QLineEdit {
     Q_OBJECT
 public:
     GlassField(const QString& text, QWidget* parent);
-    bool cursor_on() const { return blink_on_; }
+    bool cursor_on() const { return caret_.on(); }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -29,9 +47,25 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    void restart_blink();
-    int timer_ = 0;
-    bool blink_on_ = false;
+    TealCaret caret_{this};
+};
+
+// The multi-line box of the same kind.
+class GlassText : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit GlassText(QWidget* parent);
+    bool cursor_on() const { return caret_.on(); }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void timerEvent(QTimerEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    TealCaret caret_{this};
 };
 
 // A one-line entry in the glass colours with a 1 px focus outline (BORDER, BORDER_HI

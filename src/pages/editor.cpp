@@ -284,7 +284,7 @@ void App::_page_form() {
         l->addSpacing(14);
         l->addWidget(caption(card->body, "FULL DETAILS  \u2014  WHY IS THIS ALARM SET?"));
         l->addSpacing(6);
-        t_details = new QPlainTextEdit(card->body);
+        t_details = new GlassText(card->body);
         t_details->setPlainText(q(f.details));
         t_details->setFont(font_of(FS, 11));
         t_details->setFrameShape(QFrame::NoFrame);

@@ -275,7 +275,7 @@ NoteEditor::NoteEditor(App& app, const std::string& id) : QDialog(app.root), app
         l->addSpacing(12);
         l->addWidget(caption(card->body, "NOTE"));
         l->addSpacing(6);
-        body_edit = new QPlainTextEdit(card->body);
+        body_edit = new GlassText(card->body);
         body_edit->setPlainText(note ? q(text_or(*note, "body")) : QString());
         body_edit->setFont(QFont(FS, 11));
         body_edit->setFrameShape(QFrame::NoFrame);

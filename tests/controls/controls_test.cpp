@@ -468,5 +468,33 @@ TEST(Forms, FieldCursorIsTealAndOutlineFollowsFocus) {
     EXPECT_GT(count(focused, QColor(BORDER_HI)), 0);
 }
 
+TEST(Forms, MultiLineBoxCursorIsTealNotTheTextColour) {
+    QWidget window;
+    auto* lay = new QVBoxLayout(&window);
+    auto* box = new GlassText(&window);
+    box->setStyleSheet(QString("QPlainTextEdit { background: %1; color: %2; }").arg(GLASS_HI, TEXT));
+    box->setPlainText("two\nlines");
+    auto* other = field(&window, "x");
+    lay->addWidget(box);
+    lay->addWidget(other);
+    window.show();
+    window.activateWindow();
+    auto teal = [](const QImage& img) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += QColor(img.pixel(x, y)) == QColor(TEAL);
+        return n;
+    };
+    other->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(teal(box->grab().toImage()), 0);
+    box->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(box->hasFocus() && box->cursor_on());
+    // Qt's own cursor would be drawn in the text colour; ours is a TEAL line.
+    EXPECT_GT(teal(box->grab().toImage()), 5);
+}
+
 } // namespace
 } // namespace tw
