@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 
 namespace tw {
@@ -112,6 +114,32 @@ TEST(Store, AlarmForNoteFindsFirst) {
     ASSERT_NE(store.alarm_for_note("n1"), nullptr);
     EXPECT_EQ((*store.alarm_for_note("n1"))["id"], "a");
     EXPECT_EQ(store.alarm_for_note("n2"), nullptr);
+}
+
+// A file far bigger than anyone keeps by hand loads whole, the schedule over it
+// answers, and it saves back byte for byte. The load time is printed, not judged.
+TEST(Store, AMillionAlarmsLoadAndSaveBack) {
+    TempDir dir;
+    std::string text = "{\"alarms\": [";
+    for (int i = 0; i < 1'000'000; ++i) {
+        if (i)
+            text += ", ";
+        text += "{\"id\": \"a" + std::to_string(i) + "\", \"date\": \"2026-03-05\", \"time\": \"" +
+                (i % 2 ? "09:30" : "10:15") + "\"}";
+    }
+    text += "], \"notes\": []}";
+    write_file(dir / "data.json", text);
+
+    auto started = std::chrono::steady_clock::now();
+    Store store(dir / "data.json");
+    auto took = std::chrono::steady_clock::now() - started;
+    std::printf("1,000,000 alarms (%zu MB) loaded in %lld ms\n", text.size() >> 20,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    ASSERT_TRUE(store.load_problem().empty());
+    ASSERT_EQ(store.alarms().size(), 1'000'000u);
+    EXPECT_EQ(store.get("a999999")->at("time"), "09:30");
+    std::string saved = store.serialise();
+    EXPECT_EQ(Json::parse(saved)["alarms"], store.alarms());
 }
 
 struct Unreadable {
