@@ -60,6 +60,17 @@ TEST_F(SettingsPage, ChipsStoreTheirValue) {
     }
 }
 
+TEST_F(SettingsPage, AFailedSaveIsNeverCalledSaved) {
+    // A folder where the data file should be: every save fails.
+    std::filesystem::remove(dir / "data.json");
+    std::filesystem::create_directory(dir / "data.json");
+    QTest::mouseClick(one<Switch>("switch:force_volume"), Qt::LeftButton);
+    EXPECT_FALSE(app->status_var.endsWith("Settings saved"));
+    click_chip("snooze_minutes", 10);
+    EXPECT_FALSE(app->status_var.endsWith("Default snooze saved"));
+    EXPECT_TRUE(wait_until([&] { return !warnings.empty(); }));
+}
+
 TEST_F(SettingsPage, StoredNumbersSelectTheirWholeNumberChip) {
     store.settings()["snooze_minutes"] = 10.0;
     store.settings()["bg_dim"] = "lots"; // unreadable: the default
