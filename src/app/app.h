@@ -64,7 +64,7 @@ public:
     App(QWidget* root, Store& store, const Clock& clock, Dialogs dialogs = Dialogs::standard());
     ~App() override;
 
-    // Spec'd fields
+    // The window's state, shared by every page
     QWidget* root;
     std::set<std::string> ringing;
     std::vector<QPointer<QWidget>> pinned;
