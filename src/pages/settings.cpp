@@ -379,7 +379,7 @@ void App::_page_settings() {
         });
         sw->setObjectName("switch:gcal_auto");
         box_of(auto_right)->addWidget(sw);
-        bl->addWidget(auto_row, 1);
+        bl->setStretchFactor(auto_row, 1); // row() put it into the layout
         l->addWidget(buttons);
     }
 
@@ -424,7 +424,7 @@ void App::_page_settings() {
         });
         sw->setObjectName("switch:auto_update");
         box_of(auto_right)->addWidget(sw);
-        bl->addWidget(auto_row, 1);
+        bl->setStretchFactor(auto_row, 1); // row() put it into the layout
         l->addWidget(buttons);
     }
 
