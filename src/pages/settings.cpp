@@ -332,8 +332,9 @@ void App::_page_settings() {
                               "\"Secret address in iCal format\" and paste that link here. Every event then "
                               "shows up as an alarm - no sign-in needed on this PC.");
         help->setWordWrap(true);
-        help->setMaximumWidth(S(640));
-        l->addWidget(help);
+        // A fixed size: the page's layout does not ask wrapped labels for their height.
+        help->setFixedSize(S(640), help->heightForWidth(S(640)));
+        l->addWidget(help, 0, Qt::AlignLeft);
         l->addSpacing(10);
         // The link is a secret: the entry shows masks only, and holds a stand-in
         // for a stored link rather than the link itself.
@@ -393,8 +394,9 @@ void App::_page_settings() {
             small(card->body, "Point every office PC at one shared folder (or a web link). Put the new "
                               "Tockwell.exe and a version.txt there, and each PC updates itself.");
         help->setWordWrap(true);
-        help->setMaximumWidth(S(620));
-        l->addWidget(help);
+        // A fixed size: the page's layout does not ask wrapped labels for their height.
+        help->setFixedSize(S(620), help->heightForWidth(S(620)));
+        l->addWidget(help, 0, Qt::AlignLeft);
         l->addSpacing(10);
         src_entry = field(card->body, q(text_or(s, "update_source")), GLASS_HI);
         src_entry->setObjectName("update_source");
