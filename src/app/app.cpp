@@ -13,6 +13,7 @@
 #include "feed/gcal.h"
 #include "look/backdrop.h"
 #include "look/palette.h"
+#include "look/vector_glass.h"
 #include "model/rules.h"
 #include "controls/scroll_area.h"
 #include "pages/shell.h"
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPalette>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QVBoxLayout>
@@ -53,7 +55,11 @@ App::App(QWidget* root_window, Store& store, const Clock& clock, Dialogs dialogs
     cal_day = LocalDateTime{today};
 
     root->setWindowTitle(QString("%1  -  %2").arg(APP_NAME, BRAND));
-    root->setStyleSheet(QString("background:%1;").arg(BG));
+    // A palette, not a style sheet: a sheet on the window would send every widget
+    // of every page through the style sheet engine (most of a page's build time).
+    QPalette pal = root->palette();
+    pal.setColor(QPalette::Window, qcolor(BG));
+    root->setPalette(pal);
     root->resize(S(1160), S(810));
     root->setMinimumSize(S(1040), S(710));
     if (auto* mw = qobject_cast<MainWindow*>(root))

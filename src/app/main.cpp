@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
         BACKDROP.settings = [&store]() -> const Json& { return store.settings(); };
         SystemClock clock;
         MainWindow root;
-        root.quit_after_first_paint = qEnvironmentVariableIntValue("TOCKWELL_QUIT_AFTER_FIRST_PAINT") == 1;
+        if (qEnvironmentVariableIntValue("TOCKWELL_QUIT_AFTER_FIRST_PAINT") == 1)
+            root.quit_after_first_paint();
         init_display(&root);
         App app(&root, store, clock);
         root.show();

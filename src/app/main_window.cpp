@@ -27,10 +27,20 @@ void MainWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (!BACKDROP.paint_on(p, this))
         p.fillRect(rect(), qcolor(BG));
-    if (quit_after_first_paint) {
-        quit_after_first_paint = false;
+}
+
+void MainWindow::quit_after_first_paint() {
+    qApp->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject* o, QEvent* e) {
+    // The first paint of anything in this window; the quit runs once that whole
+    // paint pass is over.
+    if (e->type() == QEvent::Paint && o->isWidgetType() && static_cast<QWidget*>(o)->window() == this) {
+        qApp->removeEventFilter(this);
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     }
+    return QWidget::eventFilter(o, e);
 }
 
 } // namespace tw

@@ -12,14 +12,15 @@ public:
     MainWindow();
     std::function<void()> close_requested;
     bool allow_close = false;
-    // Quit once the first paint is done: how start-up time is measured
+    // Quit once the window's first paint is done: how start-up time is measured
     // (TOCKWELL_QUIT_AFTER_FIRST_PAINT=1).
-    bool quit_after_first_paint = false;
+    void quit_after_first_paint();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
     // The window backdrop behind everything that lets it show.
     void paintEvent(QPaintEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 };
 
 } // namespace tw

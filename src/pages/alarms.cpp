@@ -14,9 +14,11 @@
 #include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 namespace tw {
 
@@ -136,10 +138,31 @@ void App::_page_alarms() {
                "\uFF0B  Create alarm", [this] { open_form(std::string()); });
         return;
     }
-    auto* box = static_cast<QBoxLayout*>(area->body->layout());
+    // Cards are built a batch at a time: the first batch with the page, the next
+    // whenever the view comes within a page of the end. A long list then costs
+    // neither start-up time nor memory for cards nobody scrolls to.
+    auto order = std::make_shared<std::vector<size_t>>();
     for (const Json* a : alarms_in_page_order(alarms))
-        box->addWidget(_alarm_card(area->body, *a));
+        order->push_back(static_cast<size_t>(a - &alarms.front()));
+    auto built = std::make_shared<size_t>(0);
+    auto* box = static_cast<QBoxLayout*>(area->body->layout());
+    auto more = [this, area, box, order, built] {
+        const size_t end = std::min(order->size(), *built + ALARM_CARD_BATCH);
+        const Json& list = store_.alarms();
+        for (; *built < end; ++*built)
+            if ((*order)[*built] < list.size())
+                box->insertWidget(box->count() - 1, _alarm_card(area->body, list[(*order)[*built]]));
+    };
+    // Built hidden and shown once: a visible parent would queue a show for every card.
+    area->body->hide();
     box->addStretch(1);
+    more();
+    area->body->show();
+    if (order->size() > ALARM_CARD_BATCH)
+        connect(area->bar, &QScrollBar::valueChanged, area, [area, order, built, more](int value) {
+            if (*built < order->size() && value >= area->bar->maximum() - area->bar->pageStep())
+                more();
+        });
 }
 
 QWidget* App::_alarm_card(QWidget* parent, const Json& a) {

@@ -5,11 +5,16 @@
 #include "model/time.h"
 
 #include <QString>
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace tw {
+
+// Alarm cards built at a time: the page shows with the first batch, the view
+// builds the next when scrolled near the end of what is built.
+inline constexpr size_t ALARM_CARD_BATCH = 40;
 
 // On unless `enabled` is false; an absent flag counts as on.
 bool alarm_on(const Json& a);

@@ -1,9 +1,12 @@
 #include "controls/buttons.h"
+#include "controls/scroll_area.h"
 #include "pages/alarms.h"
 #include "pages/app_fixture.h"
 
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
+#include <cstdio>
 
 namespace tw {
 namespace {
@@ -119,6 +122,33 @@ TEST_F(AlarmsPage, ChipsByKind) {
                                                          "no snooze=#7e939a", "Google Calendar=#5aa9ff"}));
     EXPECT_EQ(texts(from_note).back(), "from note=#e8c39e");
     EXPECT_EQ(texts(from_note).front(), "\u25C6 Other=#7e939a");
+}
+
+TEST_F(AlarmsPage, ALongListBuildsItsCardsAsTheViewNearsTheirEnd) {
+    const int n = static_cast<int>(ALARM_CARD_BATCH) * 2 + 5;
+    for (int i = 0; i < n; ++i) {
+        char date[16];
+        std::snprintf(date, sizeof date, "2026-04-%02d", 1 + i % 28);
+        char time[8];
+        std::snprintf(time, sizeof time, "%02d:%02d", i / 28, i % 60);
+        store.alarms().push_back(alarm_at(("c" + std::to_string(i)).c_str(), date, time));
+    }
+    start();
+    QApplication::processEvents();
+    EXPECT_EQ(card_order(root.get()).size(), ALARM_CARD_BATCH);
+    // Scrolling to the end of what is built builds the next batch, in page order.
+    auto to_end = [&] {
+        app->scroll->bar->setValue(app->scroll->bar->maximum());
+        QApplication::processEvents();
+    };
+    to_end();
+    EXPECT_EQ(card_order(root.get()).size(), 2 * ALARM_CARD_BATCH);
+    for (int i = 0; i < 5 && card_order(root.get()).size() < static_cast<size_t>(n); ++i)
+        to_end();
+    std::vector<std::string> want;
+    for (const Json* a : alarms_in_page_order(store.alarms()))
+        want.push_back(text_of(*a, "id").value_or(""));
+    EXPECT_EQ(card_order(root.get()), want);
 }
 
 TEST_F(AlarmsPage, RecordTextsArePlain) {
