@@ -5,6 +5,7 @@ import subprocess
 import time
 import unittest
 
+import xpixels
 from harness import ProgramTest, alarm, wait_for, xdotool
 
 MAIN = "^Tockwell  -  Vontrellis"
@@ -14,6 +15,17 @@ def geometry(wid):
     out = xdotool("getwindowgeometry", "--shell", wid)
     g = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
     return int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
+
+
+def blue_pixels(x, y, w, h):
+    """Pixels near BLUE (a Meeting card's colour) in the page area of the main window."""
+    screen = xpixels.Screen()
+    try:
+        rows = xpixels.region(screen, x, y + 140, w, h - 140 - 30 - 82)
+    finally:
+        screen.close()
+    return sum(1 for row in rows for (r, g, b) in row
+               if abs(r - 0x5A) < 10 and abs(g - 0xA9) < 10 and abs(b - 0xFF) < 10)
 
 
 def click(x, y, button=1, times=1):
@@ -26,13 +38,17 @@ class Editor(ProgramTest):
     def test_alarm_made_in_the_editor_is_stored_and_rings(self):
         start = datetime.datetime.now()
         default = (start + datetime.timedelta(minutes=10)).replace(second=0, microsecond=0)
-        want = default - datetime.timedelta(minutes=9)
+        # Two minutes ahead: typing and turning the wheel on a busy machine must not
+        # let the minute pass before the save.
+        want = default - datetime.timedelta(minutes=8)
         if want.hour != default.hour and default.hour in (0, 12):
             self.skipTest("the wheel's hour column would cross AM/PM")
         p = self.program({"alarms": [], "notes": [], "settings": {"fullscreen": False}}).start()
         wid = p.wait_window(MAIN)
         self.assertTrue(wid, "no main window")
         x, y, w, h = geometry(wid[0])
+        time.sleep(0.5)
+        empty_page = blue_pixels(x, y, w, h)
         # The "New" tab: fourth of five columns, in the tab bar above the 30 px footer.
         click(x + int(w * 3.5 / 5), y + h - 30 - 41)
         time.sleep(0.5)
@@ -42,7 +58,7 @@ class Editor(ProgramTest):
         # The time wheel sits in the first card under the editor's top bar; wheel
         # turns on the minute column move the minutes back one at a time.
         wheel_y = y + 140 + 66 + 6 + 14 + 38 + 10 + 107
-        click(x + 22 + int((w - 44) * 0.5), wheel_y, button=4, times=9)
+        click(x + 22 + int((w - 44) * 0.5), wheel_y, button=4, times=8)
         if want.hour != default.hour:
             click(x + 22 + int((w - 44) * 0.32), wheel_y, button=4)
         # The orange check mark at the right of the top bar saves.
@@ -56,6 +72,9 @@ class Editor(ProgramTest):
         self.assertEqual((a["date"], a["time"]), (want.strftime("%Y-%m-%d"), want.strftime("%H:%M")))
         self.assertTrue(a["enabled"])
         self.assertIsNone(a["last_fired"])
+        # Back on the Alarms page, its card is there in the Meeting colour.
+        self.assertTrue(wait_for(lambda: blue_pixels(x, y, w, h) > empty_page + 40, timeout=10),
+                        (empty_page, blue_pixels(x, y, w, h)))
         # It rings at its minute.
         self.assertTrue(p.wait_window("^Tockwell - Standup from xdotool$", timeout=150), "it did not ring")
         self.assertTrue((p.alarm(a["id"]) or {}).get("last_fired"))
