@@ -162,7 +162,7 @@ void App::show(const std::string& key) {
     } else if (key == "settings") {
         _page_settings();
     } else {
-        // Pages still to come show their name only.
+        // A key no page answers to shows its name only.
         _page_title(QString::fromStdString(key));
     }
 }
