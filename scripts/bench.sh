@@ -69,6 +69,8 @@ if on look; then
     "$py" "$anchors/tile_pillow.py" | keep
     "$py" "$anchors/backdrop_pillow.py" "$photo" | keep
     "$work/build/backdrop_vips" --threads 1 "$photo" | keep
+    # CPU time of the Pillow side too: on a busy machine wall times mislead.
+    "$py" "$root/bench/anchor_cpu.py" "$anchors" "$photo" | keep
     say "# load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 fi
 if on json; then

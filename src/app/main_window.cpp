@@ -38,7 +38,8 @@ bool MainWindow::eventFilter(QObject* o, QEvent* e) {
     // paint pass is over.
     if (e->type() == QEvent::Paint && o->isWidgetType() && static_cast<QWidget*>(o)->window() == this) {
         qApp->removeEventFilter(this);
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        // exit, not quit: quit asks the windows to close, and this one refuses.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     }
     return QWidget::eventFilter(o, e);
 }
