@@ -38,5 +38,20 @@ TEST(Time, LocalAndUtcFollowTheOffsetOfTheInstant) {
     EXPECT_EQ(utc_from_local(local), utc);
 }
 
+// Calendar feeds name years far from today (UNTIL=99991231, starts in year 1):
+// both directions work there too, on every system.
+TEST(Time, LocalAndUtcAcrossTheWholeRange) {
+    for (int y : {1, 1601, 1969, 1970, 2038, 2999, 3000, 3001, 9999}) {
+        LocalDateTime local = make_dt(y, 6, 15, 12, 30, 0);
+        auto utc = utc_from_local(local);
+        ASSERT_TRUE(utc) << y;
+        EXPECT_EQ(local_from_utc(*utc), local) << y;
+        // The offset is a matter of hours, not of years.
+        EXPECT_LT(std::chrono::abs(utc->time_since_epoch() - local.time_since_epoch()),
+                  std::chrono::hours{15})
+            << y;
+    }
+}
+
 } // namespace
 } // namespace tw
