@@ -1,7 +1,8 @@
-// Stands in for the packaged program in the self-update tests. Started without
-// arguments it notes "{exe}.started" (with whether it got the single-instance
-// guard) and ends; with "update SOURCE" it installs from SOURCE and notes the
+// Stands in for the packaged program in the self-update and single-instance tests.
+// Started without arguments it notes "{exe}.started" (with whether it got the
+// single-instance guard) and ends; with "update SOURCE" it installs from SOURCE and notes the
 // outcome in "{exe}.result".
+#include "desktop/single_instance.h"
 #include "desktop/update.h"
 #include "platform/platform.h"
 
@@ -12,7 +13,8 @@
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     const fs::path exe = tw::platform::executable_path();
-    const bool claimed = tw::platform::claim_single_instance(exe.parent_path());
+    // As the program starts: a copy that finds the guard taken leaves ".show".
+    const bool claimed = tw::single_instance(exe.parent_path());
     auto note = [&](const char* suffix, const std::string& text) {
         fs::path file = exe;
         file += suffix;

@@ -1,5 +1,6 @@
 // The self-update on Windows for real: Authenticode signatures made with
 // osslsigncode at build time, and a probe program that updates itself.
+#include "desktop/single_instance.h"
 #include "desktop/update.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
@@ -125,6 +126,22 @@ TEST(ApplyUpdateWindows, TheRunningProgramReplacesItselfAndStartsTheNewOne) {
     // The next start of the packaged program removes the old file.
     cleanup_old_update(in.target());
     EXPECT_FALSE(fs::exists(in.dir / "Tockwell.exe.old"));
+}
+
+// Two copies: this process holds the named mutex, so a second process started
+// meanwhile finds it, leaves its show request and ends.
+TEST(SingleInstanceWindows, ASecondCopySeesTheMutexAndLeavesAShowRequest) {
+    TempDir dir;
+    ASSERT_TRUE(single_instance(dir.path()));
+    HANDLE named = OpenMutexW(SYNCHRONIZE, FALSE, L"Global\\Tockwell.Vontrellis.Dravimo");
+    ASSERT_NE(named, nullptr);
+    CloseHandle(named);
+
+    TempDir second;
+    fs::copy_file(UNSIGNED, second / "Tockwell.exe");
+    ASSERT_EQ(run(second / "Tockwell.exe", L""), 0u);
+    EXPECT_EQ(test::read_file(second / "Tockwell.exe.started"), "refused");
+    EXPECT_EQ(test::read_file(second / ".show"), "show");
 }
 
 } // namespace

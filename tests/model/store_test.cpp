@@ -119,9 +119,14 @@ TEST(Store, AlarmForNoteFindsFirst) {
 // A file far bigger than anyone keeps by hand loads whole, the schedule over it
 // answers, and it saves back byte for byte. The load time is printed, not judged.
 TEST(Store, AMillionAlarmsLoadAndSaveBack) {
+#ifdef _WIN32
+    constexpr int N = 100'000; // the same code; a million takes minutes under Wine
+#else
+    constexpr int N = 1'000'000;
+#endif
     TempDir dir;
     std::string text = "{\"alarms\": [";
-    for (int i = 0; i < 1'000'000; ++i) {
+    for (int i = 0; i < N; ++i) {
         if (i)
             text += ", ";
         text += "{\"id\": \"a" + std::to_string(i) + "\", \"date\": \"2026-03-05\", \"time\": \"" +
@@ -133,11 +138,11 @@ TEST(Store, AMillionAlarmsLoadAndSaveBack) {
     auto started = std::chrono::steady_clock::now();
     Store store(dir / "data.json");
     auto took = std::chrono::steady_clock::now() - started;
-    std::printf("1,000,000 alarms (%zu MB) loaded in %lld ms\n", text.size() >> 20,
+    std::printf("%d alarms (%zu MB) loaded in %lld ms\n", N, text.size() >> 20,
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
     ASSERT_TRUE(store.load_problem().empty());
-    ASSERT_EQ(store.alarms().size(), 1'000'000u);
-    EXPECT_EQ(store.get("a999999")->at("time"), "09:30");
+    ASSERT_EQ(store.alarms().size(), size_t{N});
+    EXPECT_EQ(store.get("a" + std::to_string(N - 1))->at("time"), "09:30");
     std::string saved = store.serialise();
     EXPECT_EQ(Json::parse(saved)["alarms"], store.alarms());
 }
