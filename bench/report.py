@@ -25,8 +25,8 @@ def gbench(path):
         name = "_".join(x for x in parts if ":" not in x and x != "real_time")
         ms = b["real_time"] * scale[b.get("time_unit", "ns")]
         reps = b.get("repetitions", 1)
-        print(f"ours.{name}  {ms:.4f}  ({reps} runs)")
-        print(f"ours_cpu.{name}  {b['cpu_time'] * scale[b.get('time_unit', 'ns')]:.4f}  ({reps} runs)")
+        print(f"ours.{name}  {ms:.6g}  ({reps} runs)")
+        print(f"ours_cpu.{name}  {b['cpu_time'] * scale[b.get('time_unit', 'ns')]:.6g}  ({reps} runs)")
 
 
 def read_results(path):
@@ -100,7 +100,9 @@ def fmt(v):
         return f"{v:.1f}"
     if v >= 0.1:
         return f"{v:.2f}"
-    return f"{v:.3f}"
+    if v >= 0.001:
+        return f"{v:.3f}"
+    return f"{v:.2g}"
 
 
 def table(path):
