@@ -1,6 +1,7 @@
 // Feeds arbitrary text to the iCalendar reader: it must neither crash nor hang,
 // and what it lists must lie in the window, each event's starts ascending.
 #include "feed/ics.h"
+#include "fuzz_check.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,11 +10,6 @@
 namespace {
 
 const tw::LocalDateTime NOW = tw::make_dt(2024, 3, 5, 9, 0, 0);
-
-void check(bool ok) {
-    if (!ok)
-        std::abort();
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // agree with the plain rules; a file that loads must save back to a form that
 // loads to the same document.
 #include "app/scheduler.h"
+#include "fuzz_check.h"
 #include "model/rules.h"
 #include "model/store.h"
 
@@ -19,11 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path g_dir;
-
-void check(bool ok) {
-    if (!ok)
-        std::abort();
-}
 
 void write(const fs::path& file, const uint8_t* data, size_t size) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);

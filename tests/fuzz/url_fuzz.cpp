@@ -2,21 +2,13 @@
 // source's scheme, host and path and adds exactly one path segment; messages
 // about an address never carry the address, its user part or its path.
 #include "desktop/update.h"
+#include "fuzz_check.h"
 #include "platform/http_text.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-
-namespace {
-
-void check(bool ok) {
-    if (!ok)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

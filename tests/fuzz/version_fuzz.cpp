@@ -2,17 +2,13 @@
 // note come out as single trimmed lines, and comparing versions stays a strict
 // order whatever the text.
 #include "desktop/update.h"
+#include "fuzz_check.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 namespace {
-
-void check(bool ok) {
-    if (!ok)
-        std::abort();
-}
 
 bool single_trimmed_line(std::string_view s) {
     if (s.find_first_of("\r\n") != std::string_view::npos)
