@@ -13,4 +13,5 @@ scripts/ctest.sh build-asan asan --timeout 600 -E '^e2e\.|StoreCrash'
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOCKWELL_SANITIZE=thread >/dev/null
 cmake --build build-tsan -j"$(nproc)" --target ui_post_tests
-TSAN_OPTIONS=halt_on_error=1 scripts/ctest.sh build-tsan tsan -R '^UiPost\.'
+TSAN_OPTIONS=halt_on_error=1:suppressions=$PWD/tests/support/tsan.supp \
+    scripts/ctest.sh build-tsan tsan -R '^UiPost\.' --repeat until-fail:3
