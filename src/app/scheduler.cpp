@@ -29,16 +29,32 @@ void ScheduleIndex::sync(const Json& alarms, uint64_t revision) {
     if (revision == revision_)
         return;
     revision_ = revision;
+    ids_.clear();
     due_from_.clear();
     fires_.clear();
-    size_t index = 0;
-    for (const auto& a : alarms) {
-        if (auto from = due_from(a))
-            if (auto id = text_of(a, "id"))
-                due_from_.push_back({*from, index, std::move(*id)});
-        if (flag_of(a, "enabled", false))
-            if (auto nf = next_fire(a))
-                fires_.push_back({*nf, index, {}});
+    const auto* list = alarms.get_ptr<const Json::array_t*>();
+    if (!list)
+        return;
+    // Records live in separate allocations, so reading them is bound by memory
+    // latency; ask for the next ones while this one is read.
+    auto ahead = [&](size_t i) -> const Json::object_t* {
+        return i < list->size() ? (*list)[i].get_ptr<const Json::object_t*>() : nullptr;
+    };
+    uint32_t index = 0;
+    for (const auto& a : *list) {
+        if (auto* o = ahead(index + 8))
+            __builtin_prefetch(o);
+        if (auto* o = ahead(index + 4); o && !o->empty())
+            for (size_t b = 0; b < o->size() * sizeof(*o->data()); b += 64)
+                __builtin_prefetch(reinterpret_cast<const char*>(o->data()) + b);
+        auto times = fire_times(a);
+        if (times.due_from)
+            if (auto id = text_of(a, "id")) {
+                due_from_.push_back({*times.due_from, index, static_cast<uint32_t>(ids_.size())});
+                ids_.push_back(std::move(*id));
+            }
+        if (times.enabled_set && times.next_fire)
+            fires_.push_back({*times.next_fire, index, 0});
         ++index;
     }
     auto by_time = [](const Entry& x, const Entry& y) {
@@ -53,13 +69,13 @@ std::vector<std::string> ScheduleIndex::due(LocalDateTime ref, const std::set<st
     for (const auto& e : due_from_) {
         if (e.at > ref)
             break;
-        if (!ringing.count(e.id))
+        if (!ringing.count(ids_[e.id]))
             hits.push_back(&e);
     }
     std::sort(hits.begin(), hits.end(), [](const Entry* x, const Entry* y) { return x->index < y->index; });
     std::vector<std::string> out;
     for (const Entry* e : hits)
-        out.push_back(e->id);
+        out.push_back(ids_[e->id]);
     return out;
 }
 

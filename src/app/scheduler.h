@@ -29,12 +29,14 @@ public:
     long next_after(LocalDateTime t) const;
 
 private:
+    // Small and flat so that sorting 10,000 of them is cheap; the ids wait in ids_.
     struct Entry {
         LocalDateTime at;
-        size_t index;
-        std::string id;
+        uint32_t index;
+        uint32_t id; // position in ids_
     };
     uint64_t revision_ = UINT64_MAX;
+    std::vector<std::string> ids_;
     std::vector<Entry> due_from_; // by time, then list order
     std::vector<Entry> fires_;    // enabled (explicitly) alarms by next firing, then list order
 };

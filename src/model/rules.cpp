@@ -35,22 +35,36 @@ struct Fields {
     const Json* last_fired = nullptr;
 };
 
+// Keys are told apart by length first: a record has some twenty keys, and a
+// full comparison against every wanted name was most of the scheduler's cost.
 Fields gather(const Json& a) {
     Fields f;
     if (!a.is_object())
         return f;
     for (auto it = a.begin(); it != a.end(); ++it) {
         const std::string& k = it.key();
-        if (k == "date")
-            f.date = &*it;
-        else if (k == "time")
-            f.time = &*it;
-        else if (k == "enabled")
-            f.enabled = &*it;
-        else if (k == "last_fired")
-            f.last_fired = &*it;
-        else if (k == "snooze_until")
-            f.snooze_until = &*it;
+        switch (k.size()) {
+        case 4:
+            if (k == "date")
+                f.date = &*it;
+            else if (k == "time")
+                f.time = &*it;
+            break;
+        case 7:
+            if (k == "enabled")
+                f.enabled = &*it;
+            break;
+        case 10:
+            if (k == "last_fired")
+                f.last_fired = &*it;
+            break;
+        case 12:
+            if (k == "snooze_until")
+                f.snooze_until = &*it;
+            break;
+        default:
+            break;
+        }
     }
     return f;
 }
@@ -98,19 +112,26 @@ std::optional<LocalDateTime> next_fire(const Json& a) {
     return next_fire(gather(a));
 }
 
-std::optional<LocalDateTime> due_from(const Json& a) {
+FireTimes fire_times(const Json& a) {
     Fields f = gather(a);
-    auto nf = next_fire(f);
-    if (!nf)
-        return std::nullopt;
+    FireTimes out;
+    out.enabled_set = f.enabled && f.enabled->is_boolean() && f.enabled->get<bool>();
+    out.next_fire = next_fire(f);
+    if (!out.next_fire)
+        return out;
+    out.due_from = out.next_fire;
     auto snooze = text(f.snooze_until);
     auto last = text(f.last_fired);
     if (last && !last->empty() && !(snooze && !snooze->empty())) {
         auto lf = parse_iso(*last);
-        if (lf && *lf >= *nf)
-            return std::nullopt;
+        if (lf && *lf >= *out.next_fire)
+            out.due_from.reset();
     }
-    return nf;
+    return out;
+}
+
+std::optional<LocalDateTime> due_from(const Json& a) {
+    return fire_times(a).due_from;
 }
 
 bool is_due(const Json& a, LocalDateTime ref) {

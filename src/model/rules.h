@@ -52,6 +52,12 @@ std::optional<LocalDateTime> next_fire(const Json& a);
 // The time from which the alarm is due: its next firing, unless it already rang
 // for that firing. Nothing when it is not due at any time until the record changes.
 std::optional<LocalDateTime> due_from(const Json& a);
+// Both times from one reading of the record, and whether `enabled` is set to true.
+struct FireTimes {
+    std::optional<LocalDateTime> next_fire, due_from;
+    bool enabled_set = false;
+};
+FireTimes fire_times(const Json& a);
 // Whether the alarm must start ringing at ref.
 bool is_due(const Json& a, LocalDateTime ref);
 // Completes the alarm: a one-time alarm is finished, a repeating one moves to
