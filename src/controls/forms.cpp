@@ -1,5 +1,6 @@
 #include "controls/forms.h"
 
+#include "controls/fill.h"
 #include "look/palette.h"
 #include "look/vector_glass.h"
 
@@ -20,7 +21,7 @@ void set_colours(QWidget* w, const std::string& fg, const std::string& bg) {
     pal.setColor(QPalette::Window, qcolor(bg));
     pal.setColor(QPalette::WindowText, qcolor(fg));
     w->setPalette(pal);
-    w->setAutoFillBackground(true);
+    fill_background(w);
 }
 
 } // namespace

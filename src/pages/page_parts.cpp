@@ -1,6 +1,7 @@
 #include "pages/page_parts.h"
 
 #include "app/app.h"
+#include "controls/fill.h"
 #include "look/vector_glass.h"
 
 namespace tw::parts {
@@ -30,7 +31,7 @@ QWidget* frame(QWidget* parent, const std::string& bg) {
     QPalette pal = f->palette();
     pal.setColor(QPalette::Window, qcolor(bg));
     f->setPalette(pal);
-    f->setAutoFillBackground(true);
+    fill_background(f);
     return f;
 }
 

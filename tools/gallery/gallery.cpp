@@ -3,6 +3,7 @@
 #include "controls/buttons.h"
 #include "controls/card.h"
 #include "controls/chips.h"
+#include "controls/fill.h"
 #include "controls/forms.h"
 #include "controls/scroll_area.h"
 #include "look/backdrop.h"
@@ -53,7 +54,7 @@ private:
 QLabel* caption(QWidget* parent, const QString& text, const char* bg = nullptr) {
     QLabel* l = label(parent, text, 9, MUTED, bg ? bg : BG);
     if (!bg)
-        l->setAutoFillBackground(false);
+        clear_background(l);
     return l;
 }
 
