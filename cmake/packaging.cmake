@@ -55,6 +55,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Libraries come from dpkg-shlibdeps; the X11 platform plugin and the ICO reader ship in
 # libqt6gui6. WebP backdrop pictures need the extra image plugins.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libcurl and libpulse are opened at first use, so dpkg-shlibdeps cannot see them
+# (7.85: protocol lists as text).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.85.0), libpulse0 (>= 14.0)")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-image-formats-plugins")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Bind every symbol at start, so the relocation table can be read-only.

@@ -6,6 +6,7 @@
 // that cannot be heard still shows its popup.
 #include "platform/platform.h"
 
+#include <dlfcn.h>
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -21,6 +22,66 @@
 namespace tw::platform {
 
 namespace {
+
+// libpulse is opened when the first sound plays, not at start: with the codec
+// libraries it pulls in it takes longer to load than much of the start itself.
+#define TW_PULSE_FUNCTIONS(X)                                                                                \
+    X(pa_context_connect)                                                                                    \
+    X(pa_context_get_server_info)                                                                            \
+    X(pa_context_get_sink_info_by_name)                                                                      \
+    X(pa_context_get_state)                                                                                  \
+    X(pa_context_new_with_proplist)                                                                          \
+    X(pa_context_set_sink_mute_by_index)                                                                     \
+    X(pa_context_set_sink_volume_by_index)                                                                   \
+    X(pa_context_set_state_callback)                                                                         \
+    X(pa_context_unref)                                                                                      \
+    X(pa_frame_size)                                                                                         \
+    X(pa_operation_unref)                                                                                    \
+    X(pa_proplist_free)                                                                                      \
+    X(pa_proplist_new)                                                                                       \
+    X(pa_proplist_sets)                                                                                      \
+    X(pa_sample_spec_valid)                                                                                  \
+    X(pa_stream_connect_playback)                                                                            \
+    X(pa_stream_disconnect)                                                                                  \
+    X(pa_stream_drain)                                                                                       \
+    X(pa_stream_get_state)                                                                                   \
+    X(pa_stream_new)                                                                                         \
+    X(pa_stream_set_state_callback)                                                                          \
+    X(pa_stream_set_write_callback)                                                                          \
+    X(pa_stream_unref)                                                                                       \
+    X(pa_stream_write)                                                                                       \
+    X(pa_threaded_mainloop_free)                                                                             \
+    X(pa_threaded_mainloop_get_api)                                                                          \
+    X(pa_threaded_mainloop_lock)                                                                             \
+    X(pa_threaded_mainloop_new)                                                                              \
+    X(pa_threaded_mainloop_start)                                                                            \
+    X(pa_threaded_mainloop_unlock)                                                                           \
+    X(pa_usec_to_bytes)
+
+struct PulseApi {
+#define TW_DECLARE(name) decltype(&::name) name = nullptr;
+    TW_PULSE_FUNCTIONS(TW_DECLARE)
+#undef TW_DECLARE
+    bool loaded = false;
+};
+
+const PulseApi& pulse() {
+    static const PulseApi api = [] {
+        PulseApi a;
+        void* lib = dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            return a;
+        bool found = true;
+#define TW_FIND(name)                                                                                        \
+    a.name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name));                                         \
+    found = found && a.name;
+        TW_PULSE_FUNCTIONS(TW_FIND)
+#undef TW_FIND
+        a.loaded = found;
+        return a;
+    }();
+    return api;
+}
 
 struct Pcm {
     pa_sample_spec format{};
@@ -38,6 +99,8 @@ uint16_t le16(const uint8_t* p) {
 // Reads a RIFF WAVE file with integer PCM (8, 16, 24, 32 bit) or 32-bit float
 // samples. Nothing for a file that is missing, damaged or of another kind.
 std::shared_ptr<const Pcm> read_wav(const std::filesystem::path& path) {
+    if (!pulse().loaded)
+        return nullptr; // nothing could play it
     std::ifstream f(path, std::ios::binary);
     if (!f)
         return nullptr;
@@ -69,9 +132,9 @@ std::shared_ptr<const Pcm> read_wav(const std::filesystem::path& path) {
             else if (format == 3 && bits == 32)
                 sf = PA_SAMPLE_FLOAT32LE;
             pcm->format = {sf, rate, static_cast<uint8_t>(std::min<uint16_t>(channels, 255))};
-            have_fmt = channels <= PA_CHANNELS_MAX && pa_sample_spec_valid(&pcm->format);
+            have_fmt = channels <= PA_CHANNELS_MAX && pulse().pa_sample_spec_valid(&pcm->format);
         } else if (std::memcmp(id, "data", 4) == 0 && have_fmt) {
-            size_t frame = pa_frame_size(&pcm->format);
+            size_t frame = pulse().pa_frame_size(&pcm->format);
             size_t n = avail - avail % frame;
             if (n == 0)
                 return nullptr;
@@ -115,29 +178,31 @@ public:
     void stop() {
         if (!ml_)
             return;
-        pa_threaded_mainloop_lock(ml_);
+        pulse().pa_threaded_mainloop_lock(ml_);
         want_loop_.reset();
         want_once_.reset();
         end(loop_);
         end(once_);
-        pa_threaded_mainloop_unlock(ml_);
+        pulse().pa_threaded_mainloop_unlock(ml_);
     }
 
     void push_volume() {
         if (!ml_)
             return;
-        pa_threaded_mainloop_lock(ml_);
+        pulse().pa_threaded_mainloop_lock(ml_);
         want_volume_ = true;
         if (connect())
             apply();
-        pa_threaded_mainloop_unlock(ml_);
+        pulse().pa_threaded_mainloop_unlock(ml_);
     }
 
 private:
     Pulse() {
-        ml_ = pa_threaded_mainloop_new();
-        if (ml_ && pa_threaded_mainloop_start(ml_) < 0) {
-            pa_threaded_mainloop_free(ml_);
+        if (!pulse().loaded)
+            return;
+        ml_ = pulse().pa_threaded_mainloop_new();
+        if (ml_ && pulse().pa_threaded_mainloop_start(ml_) < 0) {
+            pulse().pa_threaded_mainloop_free(ml_);
             ml_ = nullptr;
         }
     }
@@ -145,7 +210,7 @@ private:
     void play(std::shared_ptr<const Pcm> pcm, bool looped) {
         if (!ml_)
             return;
-        pa_threaded_mainloop_lock(ml_);
+        pulse().pa_threaded_mainloop_lock(ml_);
         // One sound at a time, as the Windows call behaves.
         want_loop_.reset();
         want_once_.reset();
@@ -154,33 +219,34 @@ private:
         (looped ? want_loop_ : want_once_) = std::move(pcm);
         if (connect())
             apply();
-        pa_threaded_mainloop_unlock(ml_);
+        pulse().pa_threaded_mainloop_unlock(ml_);
     }
 
     // True when the connection is ready now; otherwise starts connecting (again,
     // after a failure) and apply() runs once it is ready.
     bool connect() {
         if (ctx_) {
-            auto st = pa_context_get_state(ctx_);
+            auto st = pulse().pa_context_get_state(ctx_);
             if (st == PA_CONTEXT_READY)
                 return true;
             if (PA_CONTEXT_IS_GOOD(st))
                 return false; // still connecting
-            pa_context_set_state_callback(ctx_, nullptr, nullptr);
-            pa_context_unref(ctx_);
+            pulse().pa_context_set_state_callback(ctx_, nullptr, nullptr);
+            pulse().pa_context_unref(ctx_);
             ctx_ = nullptr;
         }
-        pa_proplist* props = pa_proplist_new();
-        pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Tockwell");
-        pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, "tockwell");
-        ctx_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(ml_), "Tockwell", props);
-        pa_proplist_free(props);
+        pa_proplist* props = pulse().pa_proplist_new();
+        pulse().pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Tockwell");
+        pulse().pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, "tockwell");
+        ctx_ = pulse().pa_context_new_with_proplist(pulse().pa_threaded_mainloop_get_api(ml_), "Tockwell",
+                                                    props);
+        pulse().pa_proplist_free(props);
         if (!ctx_)
             return false;
-        pa_context_set_state_callback(ctx_, &Pulse::on_context_state, this);
-        if (pa_context_connect(ctx_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-            pa_context_set_state_callback(ctx_, nullptr, nullptr);
-            pa_context_unref(ctx_);
+        pulse().pa_context_set_state_callback(ctx_, &Pulse::on_context_state, this);
+        if (pulse().pa_context_connect(ctx_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            pulse().pa_context_set_state_callback(ctx_, nullptr, nullptr);
+            pulse().pa_context_unref(ctx_);
             ctx_ = nullptr;
         }
         return false;
@@ -188,7 +254,7 @@ private:
 
     static void on_context_state(pa_context* c, void* self) {
         auto* p = static_cast<Pulse*>(self);
-        if (c == p->ctx_ && pa_context_get_state(c) == PA_CONTEXT_READY)
+        if (c == p->ctx_ && pulse().pa_context_get_state(c) == PA_CONTEXT_READY)
             p->apply();
     }
 
@@ -202,26 +268,27 @@ private:
         }
         if (want_volume_) {
             want_volume_ = false;
-            if (auto* op = pa_context_get_server_info(ctx_, &Pulse::on_server_info, nullptr))
-                pa_operation_unref(op);
+            if (auto* op = pulse().pa_context_get_server_info(ctx_, &Pulse::on_server_info, nullptr))
+                pulse().pa_operation_unref(op);
         }
     }
 
     Active open(const std::shared_ptr<const Pcm>& pcm, bool looped) {
-        pa_stream* s = pa_stream_new(ctx_, looped ? "Alarm" : "Click", &pcm->format, nullptr);
+        pa_stream* s = pulse().pa_stream_new(ctx_, looped ? "Alarm" : "Click", &pcm->format, nullptr);
         if (!s)
             return {};
         auto* pb = new Playback{pcm, 0, looped};
-        pa_stream_set_state_callback(s, &Pulse::on_stream_state, pb);
-        pa_stream_set_write_callback(s, &Pulse::on_write, pb);
+        pulse().pa_stream_set_state_callback(s, &Pulse::on_stream_state, pb);
+        pulse().pa_stream_set_write_callback(s, &Pulse::on_write, pb);
         // A short server-side buffer, so that stopping silences at once.
         pa_buffer_attr attr;
         attr.maxlength = static_cast<uint32_t>(-1);
-        attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(80 * 1000, &pcm->format));
+        attr.tlength = static_cast<uint32_t>(pulse().pa_usec_to_bytes(80 * 1000, &pcm->format));
         attr.prebuf = static_cast<uint32_t>(-1);
         attr.minreq = static_cast<uint32_t>(-1);
         attr.fragsize = static_cast<uint32_t>(-1);
-        if (pa_stream_connect_playback(s, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0) {
+        if (pulse().pa_stream_connect_playback(s, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr,
+                                               nullptr) < 0) {
             release(s);
             delete pb;
             return {};
@@ -236,22 +303,22 @@ private:
         a.pb->cancelled = true; // nothing more is written
         // A stream still being created cannot be disconnected yet: it ends as soon
         // as it becomes ready.
-        if (pa_stream_get_state(a.s) == PA_STREAM_READY)
-            pa_stream_disconnect(a.s);
+        if (pulse().pa_stream_get_state(a.s) == PA_STREAM_READY)
+            pulse().pa_stream_disconnect(a.s);
         a = {};
     }
 
     static void release(pa_stream* s) {
-        pa_stream_set_state_callback(s, nullptr, nullptr);
-        pa_stream_set_write_callback(s, nullptr, nullptr);
-        pa_stream_unref(s);
+        pulse().pa_stream_set_state_callback(s, nullptr, nullptr);
+        pulse().pa_stream_set_write_callback(s, nullptr, nullptr);
+        pulse().pa_stream_unref(s);
     }
 
     static void on_stream_state(pa_stream* s, void* userdata) {
         auto* pb = static_cast<Playback*>(userdata);
-        auto st = pa_stream_get_state(s);
+        auto st = pulse().pa_stream_get_state(s);
         if (st == PA_STREAM_READY && pb->cancelled) {
-            pa_stream_disconnect(s);
+            pulse().pa_stream_disconnect(s);
         } else if (st == PA_STREAM_FAILED || st == PA_STREAM_TERMINATED) {
             Pulse& p = get();
             if (p.loop_.s == s)
@@ -275,29 +342,29 @@ private:
                 pb->pos = 0;
             }
             size_t n = std::min(nbytes, data.size() - pb->pos);
-            if (pa_stream_write(s, data.data() + pb->pos, n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+            if (pulse().pa_stream_write(s, data.data() + pb->pos, n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
                 return;
             pb->pos += n;
             nbytes -= n;
         }
         if (!pb->loop && pb->pos >= data.size()) {
             pb->draining = true;
-            if (auto* op = pa_stream_drain(s, &Pulse::on_drained, nullptr))
-                pa_operation_unref(op);
+            if (auto* op = pulse().pa_stream_drain(s, &Pulse::on_drained, nullptr))
+                pulse().pa_operation_unref(op);
         }
     }
 
     static void on_drained(pa_stream* s, int, void*) {
-        if (pa_stream_get_state(s) == PA_STREAM_READY)
-            pa_stream_disconnect(s);
+        if (pulse().pa_stream_get_state(s) == PA_STREAM_READY)
+            pulse().pa_stream_disconnect(s);
     }
 
     static void on_server_info(pa_context* c, const pa_server_info* info, void*) {
         if (!info || !info->default_sink_name)
             return;
-        if (auto* op =
-                pa_context_get_sink_info_by_name(c, info->default_sink_name, &Pulse::on_sink_info, nullptr))
-            pa_operation_unref(op);
+        if (auto* op = pulse().pa_context_get_sink_info_by_name(c, info->default_sink_name,
+                                                                &Pulse::on_sink_info, nullptr))
+            pulse().pa_operation_unref(op);
     }
 
     // Unmutes the sink and lifts every channel below 100 % to 100 %; louder
@@ -306,8 +373,8 @@ private:
         if (eol || !info)
             return;
         if (info->mute) {
-            if (auto* op = pa_context_set_sink_mute_by_index(c, info->index, 0, nullptr, nullptr))
-                pa_operation_unref(op);
+            if (auto* op = pulse().pa_context_set_sink_mute_by_index(c, info->index, 0, nullptr, nullptr))
+                pulse().pa_operation_unref(op);
         }
         pa_cvolume v = info->volume;
         bool raise = false;
@@ -318,8 +385,8 @@ private:
             }
         }
         if (raise) {
-            if (auto* op = pa_context_set_sink_volume_by_index(c, info->index, &v, nullptr, nullptr))
-                pa_operation_unref(op);
+            if (auto* op = pulse().pa_context_set_sink_volume_by_index(c, info->index, &v, nullptr, nullptr))
+                pulse().pa_operation_unref(op);
         }
     }
 
