@@ -66,6 +66,7 @@ void ScrollArea::layout_body() {
     bar->blockSignals(false);
     body->setGeometry(0, -bar->value(), w, std::max(content, 1));
     pin_backdrop();
+    emit laid_out(range);
 }
 
 bool ScrollArea::eventFilter(QObject* o, QEvent* e) {

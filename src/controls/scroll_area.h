@@ -47,6 +47,10 @@ public:
     QWidget* body;
     QPointer<QWidget> app_root;
 
+signals:
+    // After every layout of the body, with the scroll range (0: nothing to scroll).
+    void laid_out(int range);
+
 protected:
     void wheelEvent(QWheelEvent*) override;
     bool eventFilter(QObject* o, QEvent* e) override;

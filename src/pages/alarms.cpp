@@ -158,11 +158,21 @@ void App::_page_alarms() {
     box->addStretch(1);
     more();
     area->body->show();
-    if (order->size() > ALARM_CARD_BATCH)
-        connect(area->bar, &QScrollBar::valueChanged, area, [area, order, built, more](int value) {
-            if (*built < order->size() && value >= area->bar->maximum() - area->bar->pageStep())
+    if (order->size() <= ALARM_CARD_BATCH)
+        return;
+    connect(area->bar, &QScrollBar::valueChanged, area, [area, order, built, more](int value) {
+        if (*built < order->size() && value >= area->bar->maximum() - area->bar->pageStep())
+            more();
+    });
+    // A window taller than the cards built so far fills itself once laid out
+    // (queued: not from inside the layout pass).
+    connect(
+        area, &ScrollArea::laid_out, area,
+        [order, built, more](int range) {
+            if (*built < order->size() && range == 0)
                 more();
-        });
+        },
+        Qt::QueuedConnection);
 }
 
 QWidget* App::_alarm_card(QWidget* parent, const Json& a) {

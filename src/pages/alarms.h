@@ -12,9 +12,10 @@
 
 namespace tw {
 
-// Alarm cards built at a time: the page shows with the first batch, the view
-// builds the next when scrolled near the end of what is built.
-inline constexpr size_t ALARM_CARD_BATCH = 40;
+// Alarm cards built at a time: the page shows with the first batch (a full
+// window's worth), and the view builds the next whenever it comes within a page
+// of the end of what is built.
+inline constexpr size_t ALARM_CARD_BATCH = 6;
 
 // On unless `enabled` is false; an absent flag counts as on.
 bool alarm_on(const Json& a);

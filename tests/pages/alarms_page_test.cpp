@@ -135,20 +135,37 @@ TEST_F(AlarmsPage, ALongListBuildsItsCardsAsTheViewNearsTheirEnd) {
     }
     start();
     QApplication::processEvents();
-    EXPECT_EQ(card_order(root.get()).size(), ALARM_CARD_BATCH);
+    // The first batch fills the window (a taller window takes more at once).
+    const size_t first = card_order(root.get()).size();
+    EXPECT_GE(first, ALARM_CARD_BATCH);
+    EXPECT_LT(first, static_cast<size_t>(n));
+    ASSERT_GT(app->scroll->bar->maximum(), 0);
     // Scrolling to the end of what is built builds the next batch, in page order.
     auto to_end = [&] {
         app->scroll->bar->setValue(app->scroll->bar->maximum());
         QApplication::processEvents();
     };
     to_end();
-    EXPECT_EQ(card_order(root.get()).size(), 2 * ALARM_CARD_BATCH);
-    for (int i = 0; i < 5 && card_order(root.get()).size() < static_cast<size_t>(n); ++i)
+    EXPECT_EQ(card_order(root.get()).size(), first + ALARM_CARD_BATCH);
+    for (int i = 0; i < 20 && card_order(root.get()).size() < static_cast<size_t>(n); ++i)
         to_end();
     std::vector<std::string> want;
     for (const Json* a : alarms_in_page_order(store.alarms()))
         want.push_back(text_of(*a, "id").value_or(""));
     EXPECT_EQ(card_order(root.get()), want);
+}
+
+// A window taller than the first batch builds on until the view can scroll.
+TEST_F(AlarmsPage, ATallWindowFillsItselfWithCards) {
+    const int n = static_cast<int>(ALARM_CARD_BATCH) * 6;
+    for (int i = 0; i < n; ++i)
+        store.alarms().push_back(alarm_at(("t" + std::to_string(i)).c_str(), "2026-04-02", "09:00"));
+    start(false);
+    root->resize(root->width(), 4000);
+    root->show();
+    EXPECT_TRUE(wait_until([&] { return app->scroll->bar->maximum() > 0; }));
+    EXPECT_GT(card_order(root.get()).size(), ALARM_CARD_BATCH);
+    EXPECT_LT(card_order(root.get()).size(), static_cast<size_t>(n));
 }
 
 TEST_F(AlarmsPage, RecordTextsArePlain) {
