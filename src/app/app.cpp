@@ -6,6 +6,7 @@
 #include "app/resources.h"
 #include "app/scheduler.h"
 #include "app/ui_post.h"
+#include "controls/scroll_area.h"
 #include "desktop/single_instance.h"
 #include "desktop/startup.h"
 #include "desktop/tray.h"
@@ -15,7 +16,6 @@
 #include "look/palette.h"
 #include "look/vector_glass.h"
 #include "model/rules.h"
-#include "controls/scroll_area.h"
 #include "pages/shell.h"
 #include "pages/text_format.h"
 #include "platform/platform.h"
@@ -28,8 +28,8 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QTimer>
-#include <QWheelEvent>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <iostream>
 
 namespace tw {
@@ -62,6 +62,7 @@ App::App(QWidget* root_window, Store& store, const Clock& clock, Dialogs dialogs
     root->setPalette(pal);
     root->resize(S(1160), S(810));
     root->setMinimumSize(S(1040), S(710));
+    BACKDROP.prepare(root->width(), root->height(), root->devicePixelRatioF());
     if (auto* mw = qobject_cast<MainWindow*>(root))
         mw->close_requested = [this] { on_close(); };
 
@@ -75,11 +76,16 @@ App::App(QWidget* root_window, Store& store, const Clock& clock, Dialogs dialogs
     const bool first_run = !fs::exists(store_.file(), ec) && store_.load_problem().empty();
 
     cleanup_old_update();
-    tray = std::make_unique<Tray>(*this);
+    // The window and tray icons (decoding every size in the icon file, asking for
+    // a tray host) wait for the window's first paint; a window that never paints
+    // gets them in a second.
+    if (auto* mw = qobject_cast<MainWindow*>(root))
+        mw->after_first_paint([app = QPointer<App>(this)] {
+            if (app)
+                app->_after_first_paint();
+        });
+    QTimer::singleShot(ICONS_AFTER_MS, this, &App::_after_first_paint);
     _first_run_startup();
-    QIcon icon(QString::fromStdString(resource_path("tockwell.ico").string()));
-    if (!icon.isNull())
-        root->setWindowIcon(icon);
 
     shell_ = new Shell(*this, root);
     content = shell_->content;
@@ -200,6 +206,15 @@ bool App::eventFilter(QObject* o, QEvent* e) {
         }
     }
     return QObject::eventFilter(o, e);
+}
+
+void App::_after_first_paint() {
+    if (tray || quitting_)
+        return;
+    QIcon icon(QString::fromStdString(resource_path("tockwell.ico").string()));
+    if (!icon.isNull())
+        root->setWindowIcon(icon);
+    tray = std::make_unique<Tray>(*this);
 }
 
 void App::show_window() {

@@ -73,7 +73,8 @@ public:
     LocalDateTime cal_month;
     LocalDateTime cal_day;
     bool _tray_hint = false;
-    std::unique_ptr<Tray> tray;
+    std::unique_ptr<Tray> tray; // from just after the first paint
+    static constexpr int ICONS_AFTER_MS = 1000;
 
     Store& store() { return store_; }
     const Clock& clock() const { return clock_; }
@@ -94,7 +95,8 @@ public:
     void clear_content();
     // The alarm editor for the alarm with that id (empty: a new alarm, on prefill's
     // date when given). Refused while that alarm rings.
-    void open_form(const std::string& id = {}, std::optional<std::chrono::year_month_day> prefill = std::nullopt);
+    void open_form(const std::string& id = {},
+                   std::optional<std::chrono::year_month_day> prefill = std::nullopt);
     void open_form(const Json* alarm);
 
     // ---- Shell: the page area and the blocks every page is built from.
@@ -193,7 +195,7 @@ public:
     QPointer<QLabel> gstat, ustat;
     QPointer<QLineEdit> cal_entry, user_entry, src_entry;
     QPointer<QWidget> name_box;
-    bool gcal_syncing = false;  // "Sync now" waits for its worker
+    bool gcal_syncing = false;   // "Sync now" waits for its worker
     bool update_working = false; // a check or install waits for its worker
     // The picture dialog; an empty answer means cancelled. Replaceable for tests.
     std::function<QString(QWidget*)> pick_picture;
@@ -201,6 +203,7 @@ public:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
+    void _after_first_paint();
 
 private:
     void report_save_failure(const std::string& text);

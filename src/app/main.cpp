@@ -12,7 +12,9 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <iostream>
+#include <memory>
 
 int main(int argc, char** argv) {
     using namespace tw;
@@ -23,12 +25,14 @@ int main(int argc, char** argv) {
         std::cerr << "Tockwell: cannot create the data folder: " << e.what() << '\n';
         return 1;
     }
-    RINGER.set_sound_dir(paths.sounds);
-    Store store(paths.file);
-    RINGER.set_store(&store);
-    CLICK = click_sound;
+    // Before the data file is read: a second start only hands over, and never
+    // touches the file (it would set aside a damaged one a second time).
     if (!single_instance(paths.dir))
         return 0;
+    RINGER.set_sound_dir(paths.sounds);
+    CLICK = click_sound;
+    // The data file is read while Qt starts.
+    auto loading = std::async(std::launch::async, [&paths] { return std::make_unique<Store>(paths.file); });
 
     int rc = 0;
     {
@@ -36,6 +40,9 @@ int main(int argc, char** argv) {
         qapp.setApplicationName(APP_NAME);
         qapp.setQuitOnLastWindowClosed(false);
         register_fonts();
+        const std::unique_ptr<Store> stored = loading.get();
+        Store& store = *stored;
+        RINGER.set_store(&store);
         BACKDROP.settings = [&store]() -> const Json& { return store.settings(); };
         SystemClock clock;
         MainWindow root;

@@ -8,6 +8,9 @@
 #include <QCloseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
 
 namespace tw {
 
@@ -27,21 +30,31 @@ void MainWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (!BACKDROP.paint_on(p, this))
         p.fillRect(rect(), qcolor(BG));
+    if (!painted_) {
+        // The window paints first, then its children: the hooks run once the
+        // whole pass is over.
+        painted_ = true;
+        QTimer::singleShot(0, this, [this] {
+            for (auto& fn : std::exchange(after_paint_, {}))
+                fn();
+        });
+    }
+}
+
+void MainWindow::after_first_paint(std::function<void()> fn) {
+    if (painted_ && after_paint_.empty())
+        QTimer::singleShot(0, this, std::move(fn));
+    else
+        after_paint_.push_back(std::move(fn));
 }
 
 void MainWindow::quit_after_first_paint() {
-    qApp->installEventFilter(this);
-}
-
-bool MainWindow::eventFilter(QObject* o, QEvent* e) {
-    // The first paint of anything in this window; the quit runs once that whole
-    // paint pass is over.
-    if (e->type() == QEvent::Paint && o->isWidgetType() && static_cast<QWidget*>(o)->window() == this) {
-        qApp->removeEventFilter(this);
-        // exit, not quit: quit asks the windows to close, and this one refuses.
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    }
-    return QWidget::eventFilter(o, e);
+    // Ends the process at once: what is measured is the start, not the teardown
+    // nor the work that waits for the first paint.
+    after_first_paint([] {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    });
 }
 
 } // namespace tw

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 namespace tw {
 
@@ -12,15 +13,21 @@ public:
     MainWindow();
     std::function<void()> close_requested;
     bool allow_close = false;
-    // Quit once the window's first paint is done: how start-up time is measured
-    // (TOCKWELL_QUIT_AFTER_FIRST_PAINT=1).
+    // Runs fn once the window's first paint pass is over (work that can wait
+    // until the user sees the window), in the order given.
+    void after_first_paint(std::function<void()> fn);
+    // End the process once the window's first paint pass is done: how start-up
+    // time is measured (TOCKWELL_QUIT_AFTER_FIRST_PAINT=1).
     void quit_after_first_paint();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
     // The window backdrop behind everything that lets it show.
     void paintEvent(QPaintEvent* e) override;
-    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    bool painted_ = false;
+    std::vector<std::function<void()>> after_paint_;
 };
 
 } // namespace tw

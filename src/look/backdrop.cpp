@@ -194,8 +194,14 @@ QImage Backdrop::image_for(int w, int h, double ratio) {
     }
     if (!photo.isNull() && size == QSize(w, h) && dpr == ratio && key == s)
         return photo;
-    QImage base = (s.mode == "Image" && !src.isNull()) ? _picture(s, dw, dh, ratio) : _gradient(s, dw, dh);
-    backdrop_detail::veil_and_scrims(base, s.dim);
+    QImage base;
+    if (prepared_ && prepared_->key == s && prepared_->size == QSize(dw, dh) && s.mode != "Image") {
+        base = prepared_->image.get();
+    } else {
+        base = (s.mode == "Image" && !src.isNull()) ? _picture(s, dw, dh, ratio) : _gradient(s, dw, dh);
+        backdrop_detail::veil_and_scrims(base, s.dim);
+    }
+    prepared_.reset();
     base.setDevicePixelRatio(ratio);
     photo = base;
     size = QSize(w, h);
@@ -203,6 +209,22 @@ QImage Backdrop::image_for(int w, int h, double ratio) {
     key = s;
     ++renders;
     return photo;
+}
+
+void Backdrop::prepare(int w, int h, double ratio) {
+    if (!HAVE_IMAGING || w < 40 || h < 40 || !(ratio > 0) || !std::isfinite(ratio))
+        return;
+    const BackdropSettings s = backdrop_settings(settings ? settings() : DEFAULT_SETTINGS());
+    if (s.mode == "Image")
+        return;
+    const int dw = std::max(1, static_cast<int>(std::lround(w * ratio)));
+    const int dh = std::max(1, static_cast<int>(std::lround(h * ratio)));
+    prepared_.reset();
+    prepared_.emplace(Prepared{s, QSize(dw, dh), std::async(std::launch::async, [s, dw, dh] {
+                                   QImage base = _gradient(s, dw, dh);
+                                   backdrop_detail::veil_and_scrims(base, s.dim);
+                                   return base;
+                               })});
 }
 
 bool Backdrop::paint_on(QPainter& p, const QWidget* widget) {

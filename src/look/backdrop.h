@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QSize>
 #include <functional>
+#include <future>
 #include <optional>
 
 class QPainter;
@@ -29,6 +30,11 @@ public:
     // per logical pixel; null when the window is under 40 x 40 or HAVE_IMAGING is off.
     // Same size and settings: the same image, not rendered again.
     QImage image_for(int w, int h, double dpr = 1.0);
+
+    // Starts rendering a preset gradient for that window size on another thread,
+    // while the program goes on starting; image_for takes it if nothing changed
+    // meanwhile. Pictures are not prepared.
+    void prepare(int w, int h, double dpr);
 
     // Paints the part of the window's backdrop that lies under widget, so that the
     // picture's top-left pixel falls on the window's top-left corner. False (nothing
@@ -58,7 +64,13 @@ public:
 
 private:
     void _load_src(const BackdropSettings& s, QSize need);
-    QImage _gradient(const BackdropSettings& s, int w, int h);
+    static QImage _gradient(const BackdropSettings& s, int w, int h);
+    struct Prepared {
+        BackdropSettings key;
+        QSize size; // device pixels
+        std::future<QImage> image;
+    };
+    std::optional<Prepared> prepared_;
     QImage _picture(const BackdropSettings& s, int w, int h, double ratio);
     bool _src_covers(QSize need) const;
     int src_denom_ = 1;

@@ -159,9 +159,10 @@ class Package(unittest.TestCase):
         p.start()
         wids = p.wait_window("^" + MAIN_TITLE)
         self.assertTrue(wids, "no main window")
-        # The window carries the program icon.
-        icon = run("xprop", "-id", wids[0], "_NET_WM_ICON").stdout
-        self.assertIn("_NET_WM_ICON(CARDINAL) = ", icon)
+        # The window carries the program icon (set just after its first paint).
+        has_icon = wait_for(
+            lambda: "_NET_WM_ICON(CARDINAL) = " in run("xprop", "-id", wids[0], "_NET_WM_ICON").stdout, 10)
+        self.assertTrue(has_icon, "no window icon")
 
         # First run: the data lives in the roaming folder under the fresh home, never
         # beside /usr/bin, and start at login points at the installed program.
