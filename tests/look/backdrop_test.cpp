@@ -93,6 +93,34 @@ TEST(Backdrop, SameSizeAndSettingsGiveTheSameImage) {
     EXPECT_EQ(f.b.renders, 2);
 }
 
+// A gradient prepared on another thread is the one image_for would render, and is
+// dropped when the settings or the size changed meanwhile.
+TEST(Backdrop, PreparedGradientIsTakenOnlyWhenNothingChanged) {
+    Fixture plain;
+    const QImage want = plain.b.image_for(300, 200, 1.5);
+    struct Case {
+        const char* name;
+        int w;
+        Json mode;
+        QSize size;
+    } cases[] = {{"unchanged", 300, "Aurora", {450, 300}},
+                 {"resized", 320, "Aurora", {480, 300}},
+                 {"other preset", 300, "Nebula", {450, 300}}};
+    for (const auto& c : cases) {
+        Fixture f;
+        f.b.prepare(300, 200, 1.5);
+        f.settings["bg_mode"] = c.mode;
+        const QImage got = f.b.image_for(c.w, 200, 1.5);
+        EXPECT_EQ(got.size(), c.size) << c.name;
+        Fixture direct;
+        direct.settings["bg_mode"] = c.mode;
+        EXPECT_EQ(got, direct.b.image_for(c.w, 200, 1.5)) << c.name;
+        if (std::string(c.name) == "unchanged") {
+            EXPECT_EQ(got, want);
+        }
+    }
+}
+
 TEST(Backdrop, WindowsUnder40PixelsGetNothing) {
     Fixture f;
     EXPECT_TRUE(f.b.image_for(200, 39).isNull());

@@ -33,6 +33,16 @@ TEST_F(Shell, HeaderClocksAtTheWorkedExample) {
     EXPECT_EQ(h->items["next"].text, "no upcoming alarm");
 }
 
+// The window icon waits for the first paint; a window never shown gets it anyway.
+TEST_F(Shell, WindowIconComesWithTheFirstPaintOrSoonAfterStart) {
+    for (bool show : {true, false}) {
+        start(show);
+        EXPECT_TRUE(wait_until([&] { return !root->windowIcon().isNull(); }, 5000)) << show;
+        app.reset();
+        root.reset();
+    }
+}
+
 TEST_F(Shell, GreetingUsesTheDisplayNameInCapitals) {
     store.settings()["name_mode"] = "custom";
     store.settings()["user"] = "Ann";
