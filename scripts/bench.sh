@@ -16,21 +16,7 @@ sel=("$@")
 on() { [ ${#sel[@]} -eq 0 ] && return 0; for s in "${sel[@]}"; do [ "$s" = "$1" ] && return 0; done; return 1; }
 
 # ---- packages (only those missing)
-bash "$root/scripts/bootstrap.sh" build
-need=(libical-dev python3-icalendar python3-dateutil libvips-dev python3-pil python3-tk time
-    xvfb openbox wmdocker wmctrl xdotool x11-utils pulseaudio pulseaudio-utils procps)
-missing=()
-for p in "${need[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    SUDO=""
-    [ "$(id -u)" -ne 0 ] && SUDO=sudo
-    export DEBIAN_FRONTEND=noninteractive
-    $SUDO apt-get update -q
-    $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+bash "$root/scripts/bootstrap.sh" bench
 
 # ---- builds: ours in Release, the anchors out of tree
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOCKWELL_BENCH=ON -DTOCKWELL_GUI=ON \

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need (only those missing).
-# Usage: scripts/bootstrap.sh [build|test]
+# Usage: scripts/bootstrap.sh [build|test|bench]
 set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ pkg-config git
@@ -11,11 +11,15 @@ build_pkgs=(cmake ninja-build g++ pkg-config git
 test_pkgs=(xvfb openbox wmdocker x11-utils xdotool wmctrl imagemagick
     pulseaudio pulseaudio-utils python3 python3-pil procps clang-14 libclang-rt-14-dev
     osslsigncode openssl lintian desktop-file-utils appstream)
+# The benchmarks' anchors (libical, libvips, Pillow, icalendar, Tk) and their session.
+bench_pkgs=(libical-dev python3-icalendar python3-dateutil libvips-dev python3-pil python3-tk time
+    xvfb openbox wmdocker wmctrl xdotool x11-utils pulseaudio pulseaudio-utils procps)
 
 want=("${build_pkgs[@]}")
-if [ "${1:-build}" = test ]; then
-    want+=("${test_pkgs[@]}")
-fi
+case "${1:-build}" in
+test) want+=("${test_pkgs[@]}") ;;
+bench) want+=("${bench_pkgs[@]}") ;;
+esac
 
 missing=()
 for p in "${want[@]}"; do

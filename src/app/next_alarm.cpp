@@ -18,9 +18,10 @@ std::string next_alarm_line(const Json& alarms, LocalDateTime t) {
     const Json* best = nullptr;
     LocalDateTime best_at{};
     for (const auto& a : alarms) {
-        if (!flag_of(a, "enabled", false)) // a missing enabled counts as false here
+        const auto times = fire_times(a);
+        if (!times.enabled_set) // a missing enabled counts as false here
             continue;
-        auto nf = next_fire(a);
+        const auto& nf = times.next_fire;
         if (nf && *nf > t && (!best || *nf < best_at)) {
             best = &a;
             best_at = *nf;
