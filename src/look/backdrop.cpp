@@ -130,6 +130,10 @@ void Backdrop::_load_src(const BackdropSettings& s, QSize need) {
         if (denom > 1)
             reader.setScaledSize(QSize(full.width() / denom, full.height() / denom));
     }
+    // Under a blur the decoder's fast integer transform looks the same, for less
+    // work (Qt's JPEG reader takes it below quality 50).
+    if (s.blur > 0)
+        reader.setQuality(49);
     QImage img = reader.read();
     ++loads;
     if (img.isNull())
