@@ -199,7 +199,7 @@ QImage Backdrop::image_for(int w, int h, double ratio) {
     if (!photo.isNull() && size == QSize(w, h) && dpr == ratio && key == s)
         return photo;
     QImage base;
-    if (prepared_ && prepared_->key == s && prepared_->size == QSize(dw, dh) && s.mode != "Image") {
+    if (prepared_ && prepared_->key == s && prepared_->size == QSize(dw, dh)) { // prepare() skips pictures
         base = prepared_->image.get();
     } else {
         base = (s.mode == "Image" && !src.isNull()) ? _picture(s, dw, dh, ratio) : _gradient(s, dw, dh);
