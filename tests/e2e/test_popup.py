@@ -110,7 +110,12 @@ class Popup(ProgramTest):
         periods = [b - a for a, b in zip(flips, flips[1:])]
         print(f"{len(flips)} flips in 2.5 s; phases of {[round(x * 1000) for x in periods]} ms")
         self.assertGreaterEqual(len(flips), 2)
-        first = self.in_phase(True, self.frame)
+        # From the middle of an on phase, so that one phase later is the middle of
+        # the off phase and not a flip that a few ms of jitter can move either way.
+        self.in_phase(False, self.frame)
+        self.assertTrue(wait_for(lambda: self.frame() == ORANGE, timeout=2, interval=0.005))
+        time.sleep(0.235)
+        first = self.frame()
         time.sleep(0.47)
         self.assertNotEqual(self.frame(), first)
         for _ in range(8):
