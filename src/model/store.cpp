@@ -126,6 +126,8 @@ void Store::set_aside(const std::string& why) {
             return;
         }
     }
+    // The copy holds the same private notes as the data file: owner only.
+    fs::permissions(aside, fs::perms::owner_read | fs::perms::owner_write, ec);
     load_problem_ = "Your data file could not be read (" + why + "). It was kept as " +
                     aside.filename().string() + " and Tockwell started with empty lists.";
     std::cerr << "Tockwell: " << load_problem_ << '\n';

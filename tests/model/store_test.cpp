@@ -182,6 +182,36 @@ INSTANTIATE_TEST_SUITE_P(
                       Unreadable{"settings_not_map", "{\"settings\": [1]}"}, Unreadable{"empty", ""}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+#ifndef _WIN32
+// The data file holds private notes: it, its temporary file and the copy of an
+// unreadable one are the owner's only, whatever was there before.
+TEST(Store, FilesAreForTheOwnerOnly) {
+    TempDir dir;
+    const auto owner_only = fs::perms::owner_read | fs::perms::owner_write;
+    auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+    // A readable older file and a stale temporary file with wide rights.
+    write_file(dir / "data.json", "{}");
+    fs::permissions(dir / "data.json", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    write_file(dir / "data.json.tmp", "stale");
+    fs::permissions(dir / "data.json.tmp",
+                    fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
+    Store store(dir / "data.json");
+    ASSERT_TRUE(store.save());
+    EXPECT_EQ(mode(dir / "data.json"), owner_only);
+
+    write_file(dir / "data.json", "{ not json");
+    fs::permissions(dir / "data.json", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    Store broken(dir / "data.json");
+    int copies = 0;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        if (e.path().filename().string().starts_with("data.json.corrupt-")) {
+            ++copies;
+            EXPECT_EQ(mode(e.path()), owner_only) << e.path();
+        }
+    EXPECT_EQ(copies, 1);
+}
+#endif
+
 TEST(Store, SaveFailureKeepsOldFileAndIsReported) {
     TempDir dir;
     write_file(dir / "data.json", fixture("rich.json"));

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tw::platform {
@@ -16,9 +17,17 @@ std::string failure(const char* what, const std::filesystem::path& p, int err) {
 std::string write_file_durably(const std::filesystem::path& target, std::string_view bytes) {
     auto tmp = target;
     tmp += ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Owner only: the file holds private notes. fchmod too, for a stale temporary
+    // file left by an older version with wider rights.
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return failure("cannot create", tmp, errno);
+    if (::fchmod(fd, 0600) != 0) {
+        int err = errno;
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return failure("cannot protect", tmp, err);
+    }
     const char* p = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
