@@ -198,7 +198,7 @@ SyncCounts gcal_merge(Store& store, const std::vector<IcsOccurrence>& occurrence
     alarms = std::move(kept);
 
     store.settings()["gcal_last"] = format_time(now, "%d %b %Y, %I:%M %p");
-    store.save();
+    counts.saved = store.save();
     return counts;
 }
 

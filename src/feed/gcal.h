@@ -23,6 +23,7 @@ public:
 
 struct SyncCounts {
     int added = 0, updated = 0, removed = 0;
+    bool saved = true; // false when the merged list could not be written
     bool operator==(const SyncCounts&) const = default;
 };
 
