@@ -25,7 +25,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
-#include <QMessageBox>
 #include <QPalette>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -35,16 +34,6 @@
 namespace tw {
 
 namespace fs = std::filesystem;
-
-Dialogs Dialogs::standard() {
-    return {
-        [](QWidget* p, const QString& t, const QString& m) { QMessageBox::warning(p, t, m); },
-        [](QWidget* p, const QString& t, const QString& m) { QMessageBox::critical(p, t, m); },
-        [](QWidget* p, const QString& t, const QString& m) {
-            return QMessageBox::question(p, t, m, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-        },
-    };
-}
 
 App::App(QWidget* root_window, Store& store, const Clock& clock, Dialogs dialogs)
     : root(root_window), store_(store), clock_(clock), dialogs_(std::move(dialogs)) {
@@ -141,9 +130,18 @@ void App::report_save_failure(const std::string& text) {
     }
 }
 
+void App::ask(QWidget* owner, const QString& title, const QString& text, std::function<void(bool)> answered) {
+    dialogs_.ask_yes_no(owner, title, text,
+                        [self = QPointer<App>(this), answered = std::move(answered)](bool yes) {
+                            if (self)
+                                answered(yes);
+                        });
+}
+
 void App::set_status(const QString& message) {
     status_var = QString::fromStdString(format_time(current(), "%I:%M %p")) + "  \u2022  " + message;
-    if (shell_)
+    // The red "Not saved" line stays until a save works again.
+    if (shell_ && store_.last_error().empty())
         shell_->set_status_text(status_var, false);
 }
 
@@ -246,6 +244,8 @@ void App::on_close() {
         dialogs_.warning(root, "Alarm ringing", "Confirm the ringing alarm first.");
         return;
     }
+    // The tray may still wait for the first paint; a close in that moment needs it now.
+    _after_first_paint();
     if (flag_of(store_.settings(), "close_to_tray", true) && tray && tray->has_icon()) {
         root->hide();
         set_status("Running in the background");
@@ -255,9 +255,16 @@ void App::on_close() {
         }
         return;
     }
-    if (dialogs_.ask_yes_no(root, "Close Tockwell",
-                            "Close the app completely?\n\nAlarms will NOT ring while it is closed."))
-        really_quit();
+    ask(root, "Close Tockwell", "Close the app completely?\n\nAlarms will NOT ring while it is closed.",
+        [this](bool yes) {
+            if (!yes)
+                return;
+            // An alarm may have fallen due while the question was open.
+            if (!ringing.empty())
+                dialogs_.warning(root, "Alarm ringing", "Confirm the ringing alarm first.");
+            else
+                really_quit();
+        });
 }
 
 void App::_clock() {
@@ -367,7 +374,7 @@ void App::_gcal_once() {
         post_to_ui([this, occurrences] {
             try {
                 SyncCounts n = gcal_merge(store_, *occurrences, current(), ringing);
-                if (n.added || n.removed) {
+                if (n.saved && (n.added || n.removed)) {
                     set_status(
                         QString("Google Calendar  \u2022  %1 new, %2 removed").arg(n.added).arg(n.removed));
                     if (page == "alarms")

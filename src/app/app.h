@@ -2,6 +2,7 @@
 // the two one-second loops.
 #pragma once
 
+#include "app/dialogs.h"
 #include "app/scheduler.h"
 #include "model/records.h"
 #include "model/store.h"
@@ -50,14 +51,6 @@ struct AlarmForm {
 };
 class ScrollArea;
 
-// Replaceable message boxes, so that tests can answer them.
-struct Dialogs {
-    std::function<void(QWidget*, const QString&, const QString&)> warning;
-    std::function<void(QWidget*, const QString&, const QString&)> error;
-    std::function<bool(QWidget*, const QString&, const QString&)> ask_yes_no;
-    static Dialogs standard();
-};
-
 class App : public QObject {
     Q_OBJECT
 public:
@@ -80,6 +73,10 @@ public:
     const Clock& clock() const { return clock_; }
     LocalDateTime current() const { return clock_.now(); }
     const Dialogs& dialogs() const { return dialogs_; }
+    // Asks a yes/no question modal to owner only; answered runs later, and only
+    // while this App lives. Handlers take ids by value and look records up again.
+    void ask(QWidget* owner, const QString& title, const QString& text,
+             std::function<void(bool yes)> answered);
 
     void show_window();
     void really_quit();
@@ -126,7 +123,7 @@ public:
     void _page_alarms();
     QWidget* _alarm_card(QWidget* parent, const Json& alarm);
     void _toggle(const std::string& id, bool value);
-    void _delete(const std::string& id);
+    void _delete(std::string id);
     void _test(const std::string& id);
     void _first_run_startup();
     void _write_startup();
@@ -160,6 +157,8 @@ public:
     void _preview_sound();
     void _delete_from_form();
     void _save_form();
+    // Writes the form as an alarm ringing at t; on success leaves for the Alarms page.
+    void _store_form(AlarmForm f, LocalDateTime t, const QString& label_text);
     // True (after telling the user) when that alarm rings now and must not change.
     bool refuse_ringing(const std::string& alarm_id);
 
@@ -173,7 +172,7 @@ public:
     // ---- Sticky notes (pages/notes.cpp)
     void _page_notes();
     QWidget* _note_card(QWidget* parent, const Json& note, int row, int column);
-    void _del_note(const std::string& note_id);
+    void _del_note(std::string note_id);
     // Opens the modal editor for the note with that id, or for a new note; returns at once.
     QWidget* note_editor(const std::string& note_id = {});
 
@@ -198,7 +197,7 @@ public:
     bool gcal_syncing = false;   // "Sync now" waits for its worker
     bool update_working = false; // a check or install waits for its worker
     // The picture dialog; an empty answer means cancelled. Replaceable for tests.
-    std::function<QString(QWidget*)> pick_picture;
+    std::function<void(QWidget*, std::function<void(const QString&)>)> pick_picture = open_picture_dialog;
     std::chrono::milliseconds update_timeout{15000};
 
 protected:

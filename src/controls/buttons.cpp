@@ -2,12 +2,15 @@
 
 #include "app/display.h"
 #include "controls/click.h"
+#include "controls/focus.h"
 #include "look/colour.h"
 #include "look/palette.h"
 #include "look/tiles.h"
 #include "look/vector_glass.h"
 
+#include <QFocusEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -39,10 +42,12 @@ RButton::RButton(QWidget* parent, const QString& text_, std::function<void()> co
     glow = is_neutral(base) ? 0 : S(8);
     setFixedSize(body_w + 2 * glow, body_h + 2 * glow);
     setCursor(Qt::PointingHandCursor);
+    take_tab_focus(this, text);
 }
 
 void RButton::set_text(const QString& t) {
     text = t;
+    setAccessibleName(t);
     hover = press = false;
     update();
 }
@@ -57,6 +62,8 @@ void RButton::paintEvent(QPaintEvent*) {
     else
         glass_body(p, glow, glow, glow + body_w, glow + body_h, r, base, hover ? 0.6 : 0.5);
     draw_label(p, font, fg, QPointF(glow + body_w / 2.0, glow + body_h / 2.0 + (press ? S(2) : 0)), text);
+    if (hasFocus() && mark_.shown())
+        draw_focus_ring(p, QRectF(glow, glow, body_w, body_h), r, rect(), page_bg.c_str());
 }
 
 void RButton::enterEvent(QEnterEvent*) {
@@ -91,6 +98,29 @@ void RButton::mouseReleaseEvent(QMouseEvent* e) {
         command();
 }
 
+void RButton::keyPressEvent(QKeyEvent* e) {
+    if (!presses(e) || e->isAutoRepeat()) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    e->accept();
+    play_click();
+    if (command)
+        command();
+}
+
+void RButton::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    mark_.focus_in(e);
+    update();
+}
+
+void RButton::focusOutEvent(QFocusEvent* e) {
+    QWidget::focusOutEvent(e);
+    mark_.focus_out(e);
+    update();
+}
+
 // ------------------------------------------------------------------ IconButton
 
 IconButton::IconButton(QWidget* parent, const QString& glyph_, std::function<void()> command_, std::string bg,
@@ -100,6 +130,7 @@ IconButton::IconButton(QWidget* parent, const QString& glyph_, std::function<voi
     glow = is_neutral(base) ? 0 : S(8);
     setFixedSize(size + 2 * glow, size + 2 * glow);
     setCursor(Qt::PointingHandCursor);
+    take_tab_focus(this, glyph);
 }
 
 void IconButton::paintEvent(QPaintEvent*) {
@@ -112,6 +143,8 @@ void IconButton::paintEvent(QPaintEvent*) {
         glass_body(p, glow, glow, glow + size, glow + size, size / 2.0, base, hover ? 0.6 : 0.48);
     draw_label(p, QFont(FS, font_size, QFont::Bold), fg, QPointF(glow + size / 2.0, glow + size / 2.0 - 1),
                glyph);
+    if (hasFocus() && mark_.shown())
+        draw_focus_ring(p, QRectF(glow, glow, size, size), size / 2.0, rect(), page_bg.c_str());
 }
 
 void IconButton::enterEvent(QEnterEvent*) {
@@ -132,6 +165,29 @@ void IconButton::mousePressEvent(QMouseEvent* e) {
         command();
 }
 
+void IconButton::keyPressEvent(QKeyEvent* e) {
+    if (!presses(e) || e->isAutoRepeat()) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    e->accept();
+    play_click();
+    if (command)
+        command();
+}
+
+void IconButton::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    mark_.focus_in(e);
+    update();
+}
+
+void IconButton::focusOutEvent(QFocusEvent* e) {
+    QWidget::focusOutEvent(e);
+    mark_.focus_out(e);
+    update();
+}
+
 // ------------------------------------------------------------------ Switch
 
 Switch::Switch(QWidget* parent, std::string bg, bool value_, std::function<void(bool)> command_,
@@ -140,10 +196,13 @@ Switch::Switch(QWidget* parent, std::string bg, bool value_, std::function<void(
       command(std::move(command_)), track_w(S(52)), track_h(S(30)), glow(S(7)) {
     setFixedSize(track_w + 2 * glow, track_h + 2 * glow);
     setCursor(Qt::PointingHandCursor);
+    take_tab_focus(this, "Switch");
+    setAccessibleDescription(value ? "on" : "off");
 }
 
 void Switch::set(bool v) {
     value = v;
+    setAccessibleDescription(value ? "on" : "off");
     update();
 }
 
@@ -180,16 +239,42 @@ void Switch::paintEvent(QPaintEvent*) {
     p.setBrush(QColor(255, 255, 255));
     p.setPen(QPen(qcolor(mix("#ffffff", "#000000", 0.16)), 1));
     p.drawEllipse(QRectF(c.x() - kr, c.y() - kr, 2 * kr, 2 * kr));
+    if (hasFocus() && mark_.shown())
+        draw_focus_ring(p, QRectF(glow, glow, track_w, track_h), track_h / 2.0, rect(), page_bg.c_str());
+}
+
+void Switch::flip() {
+    play_click();
+    set(!value);
+    if (command)
+        command(value);
 }
 
 void Switch::mousePressEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton)
+    if (e->button() == Qt::LeftButton)
+        flip();
+}
+
+void Switch::keyPressEvent(QKeyEvent* e) {
+    // Space toggles, as on any check box; Enter is left to the form.
+    if (e->key() != Qt::Key_Space || (e->modifiers() & ~Qt::KeypadModifier) || e->isAutoRepeat()) {
+        QWidget::keyPressEvent(e);
         return;
-    play_click();
-    value = !value;
+    }
+    e->accept();
+    flip();
+}
+
+void Switch::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    mark_.focus_in(e);
     update();
-    if (command)
-        command(value);
+}
+
+void Switch::focusOutEvent(QFocusEvent* e) {
+    QWidget::focusOutEvent(e);
+    mark_.focus_out(e);
+    update();
 }
 
 } // namespace tw

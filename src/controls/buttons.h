@@ -3,6 +3,8 @@
 // paints (the window backdrop, a card) shows through the corners and the glow.
 #pragma once
 
+#include "controls/focus.h"
+
 #include <QFont>
 #include <QImage>
 #include <QWidget>
@@ -37,8 +39,12 @@ protected:
     void leaveEvent(QEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
 
 private:
+    FocusMark mark_;
     bool armed_ = false;
 };
 
@@ -62,6 +68,12 @@ protected:
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
+
+private:
+    FocusMark mark_;
 };
 
 // An on/off toggle with a white knob; acts on the press.
@@ -89,6 +101,13 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
+
+private:
+    FocusMark mark_;
+    void flip();
 };
 
 } // namespace tw

@@ -2,16 +2,20 @@
 
 #include "app/display.h"
 #include "controls/click.h"
+#include "controls/focus.h"
 #include "look/palette.h"
 #include "look/tiles.h"
 #include "look/vector_glass.h"
 
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 namespace tw {
@@ -44,6 +48,7 @@ Chip::Chip(ChipBar* bar_, ChipOption option)
     glow = S(6);
     setFixedSize(body_w + 2 * glow, body_h + 2 * glow);
     setCursor(Qt::PointingHandCursor);
+    take_tab_focus(this, label);
 }
 
 void Chip::paint_state(bool h) {
@@ -66,6 +71,8 @@ void Chip::paintEvent(QPaintEvent*) {
         glass_body(p, glow, glow, glow + body_w, glow + body_h, body_h / 2.0, body, 0.4);
     centred_text(p, chip_font(bar->font_size), qcolor(fg), QPointF(glow + body_w / 2.0, glow + body_h / 2.0),
                  label);
+    if (hasFocus() && mark_.shown())
+        draw_focus_ring(p, QRectF(glow, glow, body_w, body_h), body_h / 2.0, rect(), bar->bg.c_str());
 }
 
 void Chip::enterEvent(QEnterEvent*) {
@@ -79,6 +86,40 @@ void Chip::leaveEvent(QEvent*) {
 void Chip::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton)
         bar->pick(value);
+}
+
+void Chip::keyPressEvent(QKeyEvent* e) {
+    if (presses(e) && !e->isAutoRepeat()) {
+        e->accept();
+        bar->pick(value);
+        return;
+    }
+    const int k = e->key();
+    const int step = (k == Qt::Key_Right || k == Qt::Key_Down) ? 1
+                     : (k == Qt::Key_Left || k == Qt::Key_Up)  ? -1
+                                                               : 0;
+    const auto& all = bar->chips;
+    const auto at = std::find(all.begin(), all.end(), this);
+    if (step == 0 || at == all.end()) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    e->accept();
+    const auto n = static_cast<long>(all.size());
+    const long next = ((at - all.begin()) + step + n) % n;
+    all[static_cast<size_t>(next)]->setFocus(Qt::TabFocusReason);
+}
+
+void Chip::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    mark_.focus_in(e);
+    update();
+}
+
+void Chip::focusOutEvent(QFocusEvent* e) {
+    QWidget::focusOutEvent(e);
+    mark_.focus_out(e);
+    update();
 }
 
 // ------------------------------------------------------------------ ChipBar
@@ -150,6 +191,7 @@ TimeWheel::TimeWheel(QWidget* parent, std::string bg_, int hour24, int minute,
     setFixedHeight(S(height));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    take_tab_focus(this, "Time");
 }
 
 std::pair<int, int> TimeWheel::get() const {
@@ -220,6 +262,13 @@ void TimeWheel::paintEvent(QPaintEvent*) {
                          qcolor(look.colour), QPointF(cx, cy + off * row_h), value_text(c, i));
         }
     }
+    if (hasFocus() && mark_.shown()) {
+        // Around the centre value of the column the arrow keys turn.
+        const double cx = w * CENTRES[key_column];
+        const double half = S(34);
+        draw_focus_ring(p, QRectF(cx - half, cy - row_h / 2.0 - S(2), 2 * half, row_h + S(4)), S(14), rect(),
+                        bg.c_str());
+    }
 }
 
 void TimeWheel::wheelEvent(QWheelEvent* e) {
@@ -238,6 +287,45 @@ void TimeWheel::mousePressEvent(QMouseEvent* e) {
     const int step = static_cast<int>(std::nearbyint(rows)); // halves to the even neighbour
     if (step != 0)
         _move(_col_at(e->position().x()), step);
+}
+
+void TimeWheel::keyPressEvent(QKeyEvent* e) {
+    if (e->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    switch (e->key()) {
+    case Qt::Key_Up:
+        _move(key_column, -1);
+        break;
+    case Qt::Key_Down:
+        _move(key_column, 1);
+        break;
+    case Qt::Key_Left:
+        key_column = std::max(0, key_column - 1);
+        update();
+        break;
+    case Qt::Key_Right:
+        key_column = std::min(2, key_column + 1);
+        update();
+        break;
+    default:
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    e->accept();
+}
+
+void TimeWheel::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    mark_.focus_in(e);
+    update();
+}
+
+void TimeWheel::focusOutEvent(QFocusEvent* e) {
+    QWidget::focusOutEvent(e);
+    mark_.focus_out(e);
+    update();
 }
 
 } // namespace tw

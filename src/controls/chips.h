@@ -1,6 +1,7 @@
 // A chip bar (rows of glass pills, one selected) and the three-column time wheel.
 #pragma once
 
+#include "controls/focus.h"
 #include "model/records.h"
 
 #include <QImage>
@@ -42,6 +43,13 @@ protected:
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
+    // Space or Enter picks; the arrow keys move to the neighbouring chip.
+    void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
+
+private:
+    FocusMark mark_;
 };
 
 class ChipBar : public QWidget {
@@ -91,11 +99,19 @@ public:
     std::function<void()> on_change;
     int row_h;
     int index[3] = {0, 0, 0}; // hour, minute, meridiem
+    int key_column = 0;       // the column the arrow keys turn
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void wheelEvent(QWheelEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
+    // Up and Down turn the marked column; Left and Right pick the column.
+    void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
+
+private:
+    FocusMark mark_;
 };
 
 } // namespace tw

@@ -60,6 +60,7 @@ void App::_auto_update(std::string source) {
             return;
         post_to_ui([this, remote = found.remote] {
             set_status(QString::fromStdString(update_available_status(remote)));
+            _after_first_paint(); // a check that answers before the first paint still reaches the tray
             if (tray)
                 tray->notify(QString::fromStdString(update_available_notice(remote)));
         });

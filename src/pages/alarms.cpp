@@ -303,13 +303,13 @@ void App::_toggle(const std::string& id, bool value) {
                 advance(*a, current());
         }
         const QString title = QString::fromStdString(text_or(*a, "title"));
-        store_.upsert(*a);
-        set_status((value ? "Resumed " : "Paused ") + title);
+        if (store_.upsert(*a))
+            set_status((value ? "Resumed " : "Paused ") + title);
     }
     QTimer::singleShot(140, this, [this] { refresh(); });
 }
 
-void App::_delete(const std::string& id) {
+void App::_delete(std::string id) {
     Json* a = store_.get(id);
     if (!a)
         return;
@@ -317,11 +317,15 @@ void App::_delete(const std::string& id) {
         return;
     const std::string title = text_or(*a, "title");
     const QString shown = title.empty() ? QString("untitled") : QString::fromStdString(title);
-    if (!dialogs_.ask_yes_no(root, "Delete alarm", "Delete \"" + shown + "\"?"))
-        return;
-    store_.delete_alarm(id);
-    set_status("Alarm deleted");
-    refresh();
+    // The page may be rebuilt while the question is open: the answer carries the id
+    // only and looks the alarm up again.
+    ask(root, "Delete alarm", "Delete \"" + shown + "\"?", [this, id](bool yes) {
+        if (!yes || !store_.get(id) || refuse_ringing(id))
+            return;
+        if (store_.delete_alarm(id))
+            set_status("Alarm deleted");
+        refresh();
+    });
 }
 
 void App::_test(const std::string& id) {

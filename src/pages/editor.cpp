@@ -181,6 +181,8 @@ void App::_page_form() {
             if (form)
                 form->title = t.toStdString();
         });
+        // Enter in a one-line entry saves, as the Save button does.
+        connect(v_title, &QLineEdit::returnPressed, this, &App::_save_form);
         l->addWidget(v_title);
         l->addSpacing(14);
         l->addWidget(caption(card->body, "CATEGORY"));
@@ -280,6 +282,7 @@ void App::_page_form() {
             if (form)
                 form->location = t.toStdString();
         });
+        connect(v_loc, &QLineEdit::returnPressed, this, &App::_save_form);
         l->addWidget(v_loc);
         l->addSpacing(14);
         l->addWidget(caption(card->body, "FULL DETAILS  \u2014  WHY IS THIS ALARM SET?"));
@@ -381,15 +384,17 @@ void App::_delete_from_form() {
     if (refuse_ringing(id))
         return;
     const std::string title = text_or(*a, "title");
-    if (!dialogs_.ask_yes_no(root, "Delete alarm",
-                             q("Delete \"" + (title.empty() ? std::string("untitled") : title) + "\"?")))
-        return;
-    if (refuse_ringing(id)) // it may have started ringing while the question was open
-        return;
-    store_.delete_alarm(id);
-    form.reset();
-    set_status("Alarm deleted");
-    show("alarms");
+    ask(root, "Delete alarm", q("Delete \"" + (title.empty() ? std::string("untitled") : title) + "\"?"),
+        [this, id](bool yes) {
+            // It may have started ringing, or the form closed, while the question was open.
+            if (!yes || !form || form->id != id || refuse_ringing(id))
+                return;
+            if (!store_.delete_alarm(id))
+                return; // the form stays, with the red line saying why
+            form.reset();
+            set_status("Alarm deleted");
+            show("alarms");
+        });
 }
 
 void App::_save_form() {
@@ -406,14 +411,20 @@ void App::_save_form() {
         return;
     }
     const LocalDateTime t = at(form->date, form->hour, form->minute);
-    if (t <= current() &&
-        !dialogs_.ask_yes_no(root, "Time already passed",
-                             "That time is in the past, so it will ring right away.\n\nSave anyway?"))
+    if (t > current()) {
+        _store_form(*form, t, label_text);
         return;
-    // The question may have let a popup open or close meanwhile.
-    if (!form || (form->id && refuse_ringing(*form->id)))
-        return;
-    const AlarmForm f = *form;
+    }
+    ask(root, "Time already passed", "That time is in the past, so it will ring right away.\n\nSave anyway?",
+        [this, asked = *form, t, label_text](bool yes) {
+            // The question may have let a popup open or the form close meanwhile.
+            if (!yes || !form || form->id != asked.id || (form->id && refuse_ringing(*form->id)))
+                return;
+            _store_form(*form, t, label_text);
+        });
+}
+
+void App::_store_form(AlarmForm f, LocalDateTime t, const QString& label_text) {
     Json rec;
     bool removed_meanwhile = false;
     if (f.id) {
@@ -439,7 +450,13 @@ void App::_save_form() {
     rec["done"] = false;
     rec["snooze_until"] = nullptr;
     rec["last_fired"] = nullptr;
-    store_.upsert(rec);
+    if (!store_.upsert(rec)) {
+        // The form keeps what was typed and the red line says why; a new alarm keeps
+        // its id, so saving again replaces it instead of adding a copy.
+        if (form && !form->id)
+            form->id = text_or(rec, "id");
+        return;
+    }
     const LocalDateTime now_t = current();
     const std::string gap = human_gap(t - now_t);
     const QString what = removed_meanwhile ? "Saved as a new alarm (the old one was removed) \u2022 "

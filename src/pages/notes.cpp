@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -152,30 +153,30 @@ QWidget* App::_note_card(QWidget* parent, const Json& note, int row_i, int colum
     return holder;
 }
 
-void App::_del_note(const std::string& note_id) {
-    auto ringing_alarm = [&] {
+void App::_del_note(std::string note_id) {
+    auto ringing_alarm = [this, note_id] {
         const Json* a = store_.alarm_for_note(note_id);
         return a ? text_or(*a, "id") : std::string();
     };
     if (refuse_ringing(ringing_alarm()))
         return;
-    if (!dialogs_.ask_yes_no(root, "Delete note", "Delete this sticky note?"))
-        return;
-    if (refuse_ringing(ringing_alarm())) // it may have begun to ring during the question
-        return;
-    if (const Json* a = store_.alarm_for_note(note_id))
-        store_.delete_alarm(text_or(*a, "id"));
-    Json& notes = store_.notes();
-    if (notes.is_array()) {
-        Json kept = Json::array();
-        for (auto& n : notes)
-            if (text_or(n, "id") != note_id)
-                kept.push_back(std::move(n));
-        notes = std::move(kept);
-    }
-    store_.save();
-    set_status("Note deleted");
-    refresh();
+    ask(root, "Delete note", "Delete this sticky note?", [this, note_id, ringing_alarm](bool yes) {
+        if (!yes || refuse_ringing(ringing_alarm())) // it may have begun to ring during the question
+            return;
+        if (const Json* a = store_.alarm_for_note(note_id))
+            store_.delete_alarm(text_or(*a, "id"));
+        Json& notes = store_.notes();
+        if (notes.is_array()) {
+            Json kept = Json::array();
+            for (auto& n : notes)
+                if (text_or(n, "id") != note_id)
+                    kept.push_back(std::move(n));
+            notes = std::move(kept);
+        }
+        if (store_.save())
+            set_status("Note deleted");
+        refresh();
+    });
 }
 
 QWidget* App::note_editor(const std::string& note_id) {
@@ -271,12 +272,15 @@ NoteEditor::NoteEditor(App& app, const std::string& id) : QDialog(app.root), app
         l->addSpacing(6);
         title_edit = field(card->body, note ? q(text_or(*note, "title")) : QString(), GLASS_HI, 12);
         title_edit->setTextMargins(0, 8, 0, 8);
+        connect(title_edit, &QLineEdit::returnPressed, this, &NoteEditor::save); // Enter saves
         l->addWidget(title_edit);
         l->addSpacing(12);
         l->addWidget(caption(card->body, "NOTE"));
         l->addSpacing(6);
         body_edit = new GlassText(card->body);
         body_edit->setPlainText(note ? q(text_or(*note, "body")) : QString());
+        saved_title_ = title_edit->text();
+        saved_body_ = body_edit->toPlainText();
         body_edit->setFont(QFont(FS, 11));
         body_edit->setFrameShape(QFrame::NoFrame);
         body_edit->setStyleSheet(QString("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3;"
@@ -434,6 +438,8 @@ void NoteEditor::save() {
         notes.insert(notes.begin(), std::move(n));
     }
     Json* alarm = store.alarm_for_note(note_id);
+    bool saved = false;
+    QString done = "Note saved";
     if (remind) {
         auto [hour, minute] = wheel->get();
         const LocalDateTime when = at(date, hour, minute);
@@ -450,16 +456,43 @@ void NoteEditor::save() {
         a["done"] = false;
         a["snooze_until"] = nullptr;
         a["last_fired"] = nullptr;
-        store.upsert(a); // saves, the note included
-        app_.set_status(q("Note saved \u2022 reminder " + format_time(when, "%d %b %I:%M %p")));
+        saved = store.upsert(a); // saves, the note included
+        done = q("Note saved \u2022 reminder " + format_time(when, "%d %b %I:%M %p"));
     } else {
         if (alarm)
             store.delete_alarm(text_or(*alarm, "id"));
-        app_.set_status("Note saved");
+        saved = store.save();
     }
-    store.save();
+    // A failed save keeps the editor open with what was typed; the red line says why.
+    if (!saved)
+        return;
+    saved_title_ = title_edit->text();
+    saved_body_ = body_edit->toPlainText();
+    app_.set_status(done);
     close();
     app_.show("notes");
+}
+
+bool NoteEditor::unsaved() const {
+    return title_edit->text() != saved_title_ || body_edit->toPlainText() != saved_body_;
+}
+
+void NoteEditor::keyPressEvent(QKeyEvent* e) {
+    // Escape would drop the typed note at once: ask first when there is any.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        e->accept();
+        if (!unsaved()) {
+            close();
+            return;
+        }
+        app_.ask(this, "Discard note", "Discard the text typed in this note?",
+                 [self = QPointer<NoteEditor>(this)](bool yes) {
+                     if (yes && self)
+                         self->close();
+                 });
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 // ------------------------------------------------------------------ pinned note

@@ -78,11 +78,16 @@ public:
     ChipBar* chips = nullptr;
     ScrollArea* area = nullptr;
 
+    // True when the title or text differs from what is stored.
+    bool unsaved() const;
+
 protected:
     void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     App& app_;
+    QString saved_title_, saved_body_;
 };
 
 // A note shown as it was when pinned, in a small frameless window on top.

@@ -25,7 +25,6 @@
 #include "ringing/sounds.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFocusEvent>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -457,28 +456,32 @@ void App::snd(const Json& sound) {
 }
 
 void App::set_bg(const Json& mode) {
-    if (mode == "Image") {
-        const QString path =
-            pick_picture
-                ? pick_picture(root)
-                : QFileDialog::getOpenFileName(root, "Choose a background picture", {},
-                                               "Pictures (*.png *.jpg *.jpeg *.bmp *.webp);;All files (*.*)");
+    auto apply = [this, mode] {
+        store_.settings()["bg_mode"] = mode;
+        store_.save();
+        repaint_backdrop();
+        QTimer::singleShot(120, this, [this] {
+            if (page == "settings")
+                show("settings");
+        });
+    };
+    if (mode != "Image") {
+        apply();
+        return;
+    }
+    pick_picture(root, [self = QPointer<App>(this), apply](const QString& path) {
+        if (!self)
+            return;
         if (path.isEmpty()) {
             // Cancelled: nothing stored, and the chips show the stored mode again.
-            QTimer::singleShot(0, this, [this] {
-                if (page == "settings")
-                    show("settings");
+            QTimer::singleShot(0, self, [self] {
+                if (self->page == "settings")
+                    self->show("settings");
             });
             return;
         }
-        store_.settings()["bg_image"] = path.toStdString();
-    }
-    store_.settings()["bg_mode"] = mode;
-    store_.save();
-    repaint_backdrop();
-    QTimer::singleShot(120, this, [this] {
-        if (page == "settings")
-            show("settings");
+        self->store_.settings()["bg_image"] = path.toStdString();
+        apply();
     });
 }
 
@@ -555,6 +558,10 @@ void App::do_sync() {
             if (failure->empty()) {
                 try {
                     SyncCounts n = gcal_merge(store_, *occurrences, current(), ringing);
+                    if (!n.saved) {
+                        set_line(gstat, q("Not saved: " + store_.last_error()), RED);
+                        return;
+                    }
                     set_line(gstat,
                              QString("%1 new, %2 updated, %3 removed  \u2022  %4")
                                  .arg(n.added)
@@ -574,22 +581,28 @@ void App::do_sync() {
 }
 
 void App::do_clear() {
-    if (!dialogs_.ask_yes_no(
-            root, "Remove imported events",
-            "Delete every alarm that came from Google Calendar?\n\nYour own alarms are not touched."))
-        return;
-    const int n = gcal_clear(store_, ringing);
-    int kept = 0;
-    for (const auto& a : store_.alarms())
-        if (!text_or(a, "gcal_key").empty())
-            ++kept;
-    QString text = QString("Removed %1 imported alarms.").arg(n);
-    // An alarm ringing now stays until its popup is answered.
-    if (kept == 1)
-        text += "  Kept 1 that is ringing now.";
-    else if (kept > 1)
-        text += QString("  Kept %1 that are ringing now.").arg(kept);
-    set_line(gstat, text, ORANGE);
+    ask(root, "Remove imported events",
+        "Delete every alarm that came from Google Calendar?\n\nYour own alarms are not touched.",
+        [this](bool yes) {
+            if (!yes)
+                return;
+            const int n = gcal_clear(store_, ringing);
+            if (n > 0 && !store_.last_error().empty()) {
+                set_line(gstat, q("Not saved: " + store_.last_error()), RED);
+                return;
+            }
+            int kept = 0;
+            for (const auto& a : store_.alarms())
+                if (!text_or(a, "gcal_key").empty())
+                    ++kept;
+            QString text = QString("Removed %1 imported alarms.").arg(n);
+            // An alarm ringing now stays until its popup is answered.
+            if (kept == 1)
+                text += "  Kept 1 that is ringing now.";
+            else if (kept > 1)
+                text += QString("  Kept %1 that are ringing now.").arg(kept);
+            set_line(gstat, text, ORANGE);
+        });
 }
 
 void App::save_src() {
@@ -622,21 +635,27 @@ void App::do_check() {
                 set_line(ustat, q(r.text), tone_colour(r.tone), true);
                 return;
             }
-            if (!dialogs_.ask_yes_no(root, UPDATE_QUESTION_TITLE, q(update_question(r)))) {
-                UpdateReport later = update_declined(r.remote);
-                set_line(ustat, q(later.text), tone_colour(later.tone), true);
-                return;
-            }
-            set_line(ustat, "Downloading\u2026", MUTED, true);
+            // Answered later; a second check waits until then.
             update_working = true;
-            install_update_async(this, source, [this](const UpdateReport& done) {
-                update_working = false;
-                if (done.kind == UpdateReport::Kind::Installed) {
-                    really_quit();
-                    return;
-                }
-                set_line(ustat, q(done.text), tone_colour(done.tone), true);
-            });
+            ask(root, UPDATE_QUESTION_TITLE, q(update_question(r)),
+                [this, source, remote = r.remote](bool yes) {
+                    update_working = false;
+                    if (!yes) {
+                        UpdateReport later = update_declined(remote);
+                        set_line(ustat, q(later.text), tone_colour(later.tone), true);
+                        return;
+                    }
+                    set_line(ustat, "Downloading\u2026", MUTED, true);
+                    update_working = true;
+                    install_update_async(this, source, [this](const UpdateReport& done) {
+                        update_working = false;
+                        if (done.kind == UpdateReport::Kind::Installed) {
+                            really_quit();
+                            return;
+                        }
+                        set_line(ustat, q(done.text), tone_colour(done.tone), true);
+                    });
+                });
         },
         options);
 }

@@ -4,6 +4,7 @@
 #include "app/display.h"
 #include "app/names.h"
 #include "controls/buttons.h"
+#include "controls/focus.h"
 #include "controls/forms.h"
 #include "controls/scroll_area.h"
 #include "look/backdrop.h"
@@ -12,7 +13,9 @@
 #include "look/vector_glass.h"
 #include "pages/text_format.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -163,6 +166,7 @@ void Header::paintEvent(QPaintEvent*) {
 TabBar::TabBar(QWidget* parent, std::function<void(const std::string&)> pick)
     : QWidget(parent), on_pick(std::move(pick)) {
     setFixedHeight(S(82));
+    take_tab_focus(this, "Pages");
 }
 
 void TabBar::set_active(const std::string& key) {
@@ -207,7 +211,42 @@ void TabBar::paintEvent(QPaintEvent*) {
                                 qcolor(on ? "#062024" : "#5d7078"), font_of(FS, 15, on), true});
         draw_text(
             p, HeaderItem{QPointF(x, ly), TABS[i].text, qcolor(on ? TEAL : MUTED), font_of(FS, 9, on), true});
+        if (hasFocus() && mark_.shown() && i == key_tab)
+            draw_focus_ring(p, QRectF(x - c / 2 + S(8), S(6), c - S(16), height() - S(12)), S(14), rect(),
+                            GLASS_LO);
     }
+}
+
+void TabBar::keyPressEvent(QKeyEvent* e) {
+    if (presses(e) && !e->isAutoRepeat()) {
+        e->accept();
+        if (on_pick)
+            on_pick(TABS[key_tab].key);
+        return;
+    }
+    if (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right) {
+        e->accept();
+        key_tab = (key_tab + (e->key() == Qt::Key_Right ? 1 : TABS.size() - 1)) % TABS.size();
+        update();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void TabBar::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    mark_.focus_in(e);
+    // Arrows start from the page on screen.
+    for (size_t i = 0; i < TABS.size(); ++i)
+        if (active == TABS[i].key)
+            key_tab = i;
+    update();
+}
+
+void TabBar::focusOutEvent(QFocusEvent* e) {
+    QWidget::focusOutEvent(e);
+    mark_.focus_out(e);
+    update();
 }
 
 void TabBar::mousePressEvent(QMouseEvent* e) {

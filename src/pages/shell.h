@@ -2,6 +2,8 @@
 // tab bar and the status footer.
 #pragma once
 
+#include "controls/focus.h"
+
 #include <QColor>
 #include <QFont>
 #include <QRectF>
@@ -80,10 +82,17 @@ public:
     std::string active = "alarms";
     std::function<void(const std::string&)> on_pick;
     long paints = 0;
+    size_t key_tab = 0; // the tab the arrow keys have reached; Space or Enter opens it
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
+
+private:
+    FocusMark mark_;
 };
 
 class Shell : public QWidget {

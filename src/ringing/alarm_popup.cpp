@@ -16,8 +16,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <cctype>
 
@@ -90,7 +92,8 @@ AlarmPopup::AlarmPopup(App& app, const Json& alarm, bool test_ring)
     RINGER.start(text_or(alarm, "sound", "Siren"), flag_of(s, "force_volume", true));
     raise();
     activateWindow();
-    setFocus(Qt::ActiveWindowFocusReason);
+    // Typing goes straight into the note; Tab reaches the buttons.
+    note_entry->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void AlarmPopup::_build(const Json& alarm) {
@@ -303,6 +306,9 @@ void AlarmPopup::_keep_top() {
         }
         raise();
     }
+    // A grab refused at activation (the window manager held the keyboard) is tried again.
+    if (isActiveWindow())
+        _hold_keyboard(true);
     QTimer::singleShot(900, this, &AlarmPopup::_keep_top);
 }
 
@@ -331,8 +337,10 @@ void AlarmPopup::_snooze(int minutes) {
             (*a)["snooze_until"] = format_iso(t + std::chrono::minutes{minutes});
             (*a)["last_fired"] = format_iso(t);
             const QString title = QString::fromStdString(text_or(*a, "title"));
-            app_.store().upsert(*a);
-            app_.set_status(QString("Snoozed \u2022 %1 \u2192 %2 min").arg(title).arg(minutes));
+            // One arg call: a title holding "%1" must show as stored.
+            if (app_.store().upsert(*a))
+                app_.set_status(
+                    QString("Snoozed \u2022 %1 \u2192 %2 min").arg(title, QString::number(minutes)));
         }
     }
     _close();
@@ -340,10 +348,15 @@ void AlarmPopup::_snooze(int minutes) {
 
 void AlarmPopup::_done() {
     const QString shown = title_.empty() ? QString("Reminder") : QString::fromStdString(title_);
-    if (!app_.dialogs().ask_yes_no(this, "Confirm", "Confirm that this is really done?\n\n" + shown))
-        return;
-    if (!_alive)
-        return;
+    // Modal to this popup only; the answer finds the record again by id.
+    app_.ask(this, "Confirm", "Confirm that this is really done?\n\n" + shown,
+             [self = QPointer<AlarmPopup>(this)](bool yes) {
+                 if (yes && self && self->_alive)
+                     self->_finish();
+             });
+}
+
+void AlarmPopup::_finish() {
     if (!test_ring_) {
         if (Json* a = record()) {
             const QString note = note_entry->text().trimmed();
@@ -353,8 +366,8 @@ void AlarmPopup::_done() {
             (*a)["last_fired"] = format_iso(t);
             advance(*a, t);
             const QString title = QString::fromStdString(text_or(*a, "title"));
-            app_.store().upsert(*a);
-            app_.set_status(QString("Completed \u2022 %1").arg(title));
+            if (app_.store().upsert(*a))
+                app_.set_status("Completed \u2022 " + title);
         }
     }
     _close();
@@ -364,6 +377,7 @@ void AlarmPopup::_close() {
     if (!_alive)
         return;
     _alive = false;
+    _hold_keyboard(false);
     RINGER.stop();
     app_.popup_closed(id_);
     if (isFullScreen())
@@ -383,19 +397,32 @@ void AlarmPopup::closeEvent(QCloseEvent* e) {
 }
 
 void AlarmPopup::keyPressEvent(QKeyEvent* e) {
+    // Swallowed: none of them may close the popup, and none says anything of its own.
     const bool esc = e->key() == Qt::Key_Escape;
     const bool ctrl_w = e->key() == Qt::Key_W && (e->modifiers() & Qt::ControlModifier);
     const bool alt_f4 = e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier);
     if (esc || ctrl_w || alt_f4) {
         e->accept();
-        _nope();
         return;
     }
     QWidget::keyPressEvent(e);
 }
 
+void AlarmPopup::_hold_keyboard(bool on) {
+    // While the popup is the active window every key comes to it, even one the
+    // window manager would take (Alt+F4, Alt+Tab). Released whenever another window,
+    // such as the confirmation question, becomes active, so that one gets its keys.
+    if (on == holding_keys_ || !windowHandle())
+        return;
+    holding_keys_ = on && _alive && windowHandle()->setKeyboardGrabEnabled(true);
+    if (!holding_keys_)
+        windowHandle()->setKeyboardGrabEnabled(false);
+}
+
 void AlarmPopup::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange)
+        _hold_keyboard(isActiveWindow());
     if (e->type() == QEvent::WindowStateChange && _alive && (windowState() & Qt::WindowMinimized)) {
         // A minimised alarm comes straight back.
         QTimer::singleShot(0, this, [this] {

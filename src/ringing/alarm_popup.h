@@ -26,7 +26,9 @@ public:
     AlarmPopup(App& app, const Json& alarm, bool test_ring);
     const std::string& alarm_id() const { return id_; }
 
+    // Asks for confirmation; _finish runs on a yes.
     void _done();
+    void _finish();
     void _snooze(int minutes);
     void _silence();
     void _nope();
@@ -62,12 +64,14 @@ protected:
 private:
     void _build(const Json& alarm);
     void _close();
+    void _hold_keyboard(bool on);
     Json* record(); // the store's record, looked up by id when answered
 
     App& app_;
     std::string id_;
     std::string title_;
     bool test_ring_;
+    bool holding_keys_ = false;
 };
 
 } // namespace tw

@@ -28,9 +28,9 @@ protected:
     Dialogs dialogs() {
         return {[this](QWidget*, const QString& t, const QString& m) { warnings.push_back(t + "|" + m); },
                 [this](QWidget*, const QString& t, const QString& m) { errors.push_back(t + "|" + m); },
-                [this](QWidget*, const QString& t, const QString& m) {
+                [this](QWidget*, const QString& t, const QString& m, const std::function<void(bool)>& done) {
                     questions.push_back(t + "|" + m);
-                    return answer;
+                    done(answer);
                 }};
     }
 

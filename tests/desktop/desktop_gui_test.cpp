@@ -61,9 +61,10 @@ protected:
 
     Dialogs dialogs() {
         auto note = [this](QWidget*, const QString& t, const QString& m) { boxes.push_back(t + "|" + m); };
-        return {note, note, [this](QWidget*, const QString& t, const QString& m) {
+        return {note, note,
+                [this](QWidget*, const QString& t, const QString& m, const std::function<void(bool)>& done) {
                     boxes.push_back(t + "|" + m);
-                    return false;
+                    done(false);
                 }};
     }
     std::unique_ptr<Store> store_with(bool auto_update, const std::string& source) {
@@ -87,6 +88,18 @@ TEST_F(StartupCheck, ANewerVersionIsAnnouncedOnTheStatusLine) {
         QString::fromUtf8("  \u2022  Update 9.4.1 available  -  Settings \u203A Updates")))
         << app.status_var.toStdString();
     EXPECT_TRUE(boxes.empty());
+    // The notice has a tray to go to, however early the answer came.
+    EXPECT_TRUE(app.tray);
+}
+
+TEST_F(StartupCheck, AWindowClosedBeforeItsFirstPaintStillHasItsTray) {
+    auto store = store_with(false, "");
+    MainWindow root;
+    App app(&root, *store, clock, dialogs());
+    ASSERT_FALSE(app.tray); // it waits for the first paint
+    app.on_close();
+    // Closing to the tray needs the tray now, not a second later.
+    EXPECT_TRUE(app.tray);
 }
 
 TEST_F(StartupCheck, RunsOnlyWhenSwitchedOnWithASource) {

@@ -35,7 +35,10 @@ protected:
 
     Dialogs quiet() {
         auto none = [](QWidget*, const QString&, const QString&) {};
-        return {none, none, [](QWidget*, const QString&, const QString&) { return false; }};
+        return {none, none,
+                [](QWidget*, const QString&, const QString&, const std::function<void(bool)>& done) {
+                    done(false);
+                }};
     }
 
     // Runs the event loop until pred holds or ms pass.

@@ -27,6 +27,10 @@ protected:
     FixedClock clock{*parse_iso("2026-03-05T09:05:00")};
     std::vector<QString> warnings, questions;
     bool answer = true;
+    // With hold_questions set, questions stay open (as a real box does) until the
+    // test answers them from open_questions.
+    bool hold_questions = false;
+    std::vector<std::function<void(bool)>> open_questions;
     Store store{dir / "data.json"};
     std::unique_ptr<MainWindow> root;
     std::unique_ptr<App> app;
@@ -34,9 +38,12 @@ protected:
     Dialogs dialogs() {
         return {[this](QWidget*, const QString& t, const QString& m) { warnings.push_back(t + "|" + m); },
                 [this](QWidget*, const QString& t, const QString& m) { warnings.push_back(t + "|" + m); },
-                [this](QWidget*, const QString& t, const QString& m) {
+                [this](QWidget*, const QString& t, const QString& m, std::function<void(bool)> done) {
                     questions.push_back(t + "|" + m);
-                    return answer;
+                    if (hold_questions)
+                        open_questions.push_back(std::move(done));
+                    else
+                        done(answer);
                 }};
     }
 

@@ -83,7 +83,7 @@ TEST_F(SettingsPage, PictureChoice) {
     store.settings()["bg_image"] = "/pictures/old.png";
     store.save();
     QString picked;
-    app->pick_picture = [&](QWidget*) { return picked; };
+    app->pick_picture = [&](QWidget*, const std::function<void(const QString&)>& done) { done(picked); };
 
     // Cancelled: nothing changes.
     click_chip("bg_mode", "Image");

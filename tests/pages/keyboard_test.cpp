@@ -1,0 +1,189 @@
+// The program with the keyboard alone: where Tab goes on the popup and the pages,
+// and what Space, Enter and the arrows do there.
+#include "controls/buttons.h"
+#include "controls/chips.h"
+#include "pages/app_fixture.h"
+#include "pages/notes.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+namespace tw {
+namespace {
+
+using Keyboard = test::AppFixture;
+
+// What has focus, named for the table: an object name, else the accessible name.
+QString focus_name() {
+    QWidget* f = QApplication::focusWidget();
+    if (!f)
+        return "<none>";
+    return f->objectName().isEmpty() ? f->accessibleName() : f->objectName();
+}
+
+// Presses key on whatever has focus.
+void press(int key, Qt::KeyboardModifiers mods = {}) {
+    QWidget* f = QApplication::focusWidget();
+    ASSERT_TRUE(f);
+    QTest::keyClick(f, static_cast<Qt::Key>(key), mods);
+    QApplication::processEvents();
+}
+
+AlarmPopup* only_popup(App& app) {
+    return app.popups().size() == 1 ? qobject_cast<AlarmPopup*>(app.popups()[0]) : nullptr;
+}
+
+TEST_F(Keyboard, PopupTabOrderAndFocusMark) {
+    store.alarms().push_back(alarm_at("p", "2026-03-05", "09:05"));
+    start();
+    AlarmPopup* p = only_popup(*app);
+    ASSERT_TRUE(p);
+    p->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(p));
+    // Focus starts in the note, so typing goes there.
+    EXPECT_EQ(focus_name(), "note");
+    const QString forward[] = {"done", "snooze", "snooze", "silence", "note"};
+    std::vector<QString> seen;
+    for (size_t i = 0; i < std::size(forward); ++i) {
+        press(Qt::Key_Tab);
+        seen.push_back(focus_name());
+    }
+    EXPECT_EQ(seen, std::vector<QString>(std::begin(forward), std::end(forward)));
+    press(Qt::Key_Backtab);
+    EXPECT_EQ(focus_name(), "silence");
+
+    // The focused button carries a TEAL ring that the unfocused one lacks.
+    RButton* done = p->findChild<RButton*>("done");
+    ASSERT_TRUE(done);
+    auto teal_ring = [&] {
+        const QImage img = done->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int x = 0; x < img.width(); ++x) // the row just above the body
+            n += qRed(img.pixel(x, 4)) < 80 && qGreen(img.pixel(x, 4)) > 180 && qBlue(img.pixel(x, 4)) > 170;
+        return n;
+    };
+    const int without = teal_ring();
+    done->setFocus(Qt::TabFocusReason);
+    EXPECT_GT(teal_ring(), without + 20);
+}
+
+// Each key on each popup button, as a table: what it leaves in the record.
+TEST_F(Keyboard, PopupButtonsAnswerSpaceAndEnter) {
+    struct Case {
+        const char* button;
+        int nth; // which of the buttons with that name
+        int key;
+        const char* field;
+        Json want;
+    };
+    const Case cases[] = {
+        {"snooze", 0, Qt::Key_Space, "snooze_until", "2026-03-05T09:10:00"},
+        {"snooze", 1, Qt::Key_Return, "snooze_until", "2026-03-05T09:20:00"},
+        {"done", 0, Qt::Key_Enter, "done", true},
+        {"done", 0, Qt::Key_Space, "done", true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string id = "k" + std::to_string(n++);
+        store.alarms().push_back(alarm_at(id.c_str(), "2026-03-05", "09:05"));
+        store.save();
+        if (!app)
+            start();
+        else
+            app->_scheduler();
+        AlarmPopup* p = only_popup(*app);
+        ASSERT_TRUE(p) << c.button;
+        p->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(p));
+        auto buttons = p->findChildren<RButton*>(c.button);
+        ASSERT_GT(buttons.size(), c.nth);
+        buttons[c.nth]->setFocus(Qt::TabFocusReason);
+        press(c.key);
+        EXPECT_EQ((*store.get(id))[c.field], c.want) << c.button << " " << c.key;
+        EXPECT_TRUE(app->ringing.empty()) << c.button;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(Keyboard, EscapeCtrlWAndAltF4DoNothingOnThePopup) {
+    store.alarms().push_back(alarm_at("p", "2026-03-05", "09:05"));
+    start();
+    AlarmPopup* p = only_popup(*app);
+    ASSERT_TRUE(p);
+    const QString warning = p->warning_text();
+    for (QWidget* target : {static_cast<QWidget*>(p), static_cast<QWidget*>(p->note_entry)}) {
+        QTest::keyClick(target, Qt::Key_Escape);
+        QTest::keyClick(target, Qt::Key_W, Qt::ControlModifier);
+        QTest::keyClick(target, Qt::Key_F4, Qt::AltModifier);
+    }
+    QApplication::processEvents();
+    EXPECT_TRUE(p->isVisible());
+    EXPECT_EQ(p->warning_text(), warning);
+}
+
+TEST_F(Keyboard, AlarmCardTabOrderAndSwitch) {
+    store.alarms().push_back(alarm_at("a", "2026-03-06", "10:00"));
+    start();
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    auto sw = visible<Switch>("switch");
+    ASSERT_EQ(sw.size(), 1u);
+    sw[0]->setFocus(Qt::TabFocusReason);
+    std::vector<QString> seen{focus_name()};
+    for (int i = 0; i < 3; ++i) {
+        press(Qt::Key_Tab);
+        seen.push_back(focus_name());
+    }
+    EXPECT_EQ(seen, (std::vector<QString>{"switch", "edit", "test", "delete"}));
+    sw[0]->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Space);
+    EXPECT_EQ((*store.get("a"))["enabled"], false);
+}
+
+TEST_F(Keyboard, ChipsMoveWithArrowsAndPickWithSpace) {
+    start();
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    app->show("settings");
+    QApplication::processEvents();
+    auto bars = visible<ChipBar>("chips:snooze_minutes");
+    ASSERT_EQ(bars.size(), 1u);
+    ChipBar* bar = bars[0];
+    ASSERT_GE(bar->chips.size(), 3u);
+    bar->chips[0]->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Right);
+    press(Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), bar->chips[2]);
+    press(Qt::Key_Left);
+    EXPECT_EQ(QApplication::focusWidget(), bar->chips[1]);
+    press(Qt::Key_Space);
+    EXPECT_EQ(store.settings()["snooze_minutes"], bar->chips[1]->value);
+}
+
+TEST_F(Keyboard, EditorWheelTurnsWithArrowsAndEnterSaves) {
+    start();
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    app->open_form(std::string());
+    QApplication::processEvents();
+    ASSERT_TRUE(app->wheel);
+    const auto [h0, m0] = app->wheel->get();
+    app->wheel->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Down); // hour column: one hour on
+    press(Qt::Key_Right);
+    press(Qt::Key_Down); // minute column: one minute on
+    press(Qt::Key_Down);
+    const auto [h1, m1] = app->wheel->get();
+    EXPECT_EQ(((h0 % 12) + 1) % 12, h1 % 12);
+    EXPECT_EQ((m0 + 2) % 60, m1);
+    app->v_title->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(app->v_title, "Dentist");
+    press(Qt::Key_Return);
+    EXPECT_EQ(app->page, "alarms");
+    ASSERT_EQ(store.alarms().size(), 1u);
+    EXPECT_EQ(store.alarms()[0]["title"], "Dentist");
+}
+
+} // namespace
+} // namespace tw
