@@ -169,11 +169,17 @@ void App::show(const std::string& key) {
         // A key no page answers to shows its name only.
         _page_title(QString::fromStdString(key));
     }
+    if (shell_)
+        shell_->tabs_last();
 }
 
 void App::clear_content() {
     if (!content)
         return;
+    // Focus inside the old page goes to the window, not on to the next control
+    // (the tab bar), so Tab starts on the new page.
+    if (QWidget* f = QApplication::focusWidget(); f && content->isAncestorOf(f))
+        root->setFocus(Qt::OtherFocusReason);
     // Detached at once so that the new page is alone in the frame; deleted later
     // because the button whose command rebuilt the page may still be on the stack.
     for (QObject* child : content->children())

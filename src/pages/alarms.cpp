@@ -9,6 +9,7 @@
 #include "look/colour.h"
 #include "look/palette.h"
 #include "model/rules.h"
+#include "pages/shell.h"
 #include "pages/text_format.h"
 
 #include <QBoxLayout>
@@ -152,6 +153,8 @@ void App::_page_alarms() {
         for (; *built < end; ++*built)
             if ((*order)[*built] < list.size())
                 box->insertWidget(box->count() - 1, _alarm_card(area->body, list[(*order)[*built]]));
+        if (shell_)
+            shell_->tabs_last();
     };
     // Built hidden and shown once: a visible parent would queue a show for every card.
     area->body->hide();

@@ -107,6 +107,8 @@ void App::_rebuild_form() {
     scroll = nullptr;
     clear_content();
     _page_form();
+    if (shell_)
+        shell_->tabs_last();
 }
 
 void App::_page_form() {
@@ -325,6 +327,18 @@ void App::_page_form() {
         box_of(body)->addWidget(bar);
     }
     box_of(body)->addStretch(1);
+
+    // Tab starts at the label, the one field every alarm needs; the title bar, the
+    // date and the wheel follow it.
+    std::vector<QWidget*> before;
+    for (QWidget* w = root->nextInFocusChain(); w && w != v_title && w != root; w = w->nextInFocusChain())
+        if (content->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            before.push_back(w);
+    QWidget* prev = v_title;
+    for (QWidget* w : before) {
+        QWidget::setTabOrder(prev, w);
+        prev = w;
+    }
 }
 
 void App::_refresh_date_label() {

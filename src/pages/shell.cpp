@@ -296,6 +296,16 @@ void Shell::set_status_text(const QString& text, bool error) {
     status_->setPalette(pal);
 }
 
+void Shell::tabs_last() {
+    QWidget* top = window();
+    QWidget* last = nullptr;
+    for (QWidget* w = top->nextInFocusChain(); w && w != top; w = w->nextInFocusChain())
+        if (w != tabs && (w->focusPolicy() & Qt::TabFocus))
+            last = w;
+    if (last)
+        QWidget::setTabOrder(last, tabs);
+}
+
 QString Shell::status_text() const {
     return status_->text();
 }

@@ -101,6 +101,9 @@ public:
     Shell(App& app, QWidget* parent);
     void tick(const QString& next_line) { header->tick(next_line); }
     void set_status_text(const QString& text, bool error);
+    // Puts the tab bar after the page just built in the Tab order, so Tab reaches
+    // the page's first control before the tabs.
+    void tabs_last();
     QString status_text() const;
 
     Header* header;
