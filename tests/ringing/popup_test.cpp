@@ -257,5 +257,35 @@ TEST_F(Popup, QuitClosesItAnyway) {
     EXPECT_TRUE(!guard || !guard->isVisible());
 }
 
+// In the off phase the body around the details card and MARK AS DONE turns to the
+// dim priority colour; both keep standing on BG_DEEP.
+TEST_F(Popup, OffPhaseLeavesTheCardAndButtonsOnTheirOwnColour) {
+    start();
+    AlarmPopup p(*app, due(), true);
+    p.resize(1200, 900);
+    p.show();
+    QApplication::processEvents();
+    auto* card = p.findChild<QWidget*>("details_card");
+    ASSERT_TRUE(card);
+    RButton* done = p.buttons.at(0);
+    const auto look = [&] {
+        QImage img = p.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect c(card->mapTo(&p, QPoint(0, 0)), card->size());
+        const QRect d(done->mapTo(&p, QPoint(0, 0)), done->size());
+        return std::tuple{QColor(img.pixel(c.topLeft())).name().toStdString(),
+                          QColor(img.pixel(c.bottomRight())).name().toStdString(), img.copy(d)};
+    };
+    p._blink(); // on
+    const auto on = look();
+    p._blink(); // off
+    ASSERT_FALSE(p._blink_on);
+    ASSERT_EQ(bg(p._flash[2]), shade(p.pri, 0.16));
+    const auto off = look();
+    EXPECT_EQ(std::get<0>(off), BG_DEEP);
+    EXPECT_EQ(std::get<1>(off), BG_DEEP);
+    EXPECT_EQ(std::get<2>(off), std::get<2>(on));
+    p._silence();
+}
+
 } // namespace
 } // namespace tw
