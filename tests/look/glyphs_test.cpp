@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFont>
+#include <QFontDatabase>
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QSet>
@@ -129,7 +130,11 @@ TEST(Glyphs, EveryNonAsciiCharacterIsInABundledFont) {
 TEST(Glyphs, TheInterfaceFontsDrawThemWithBundledFamilies) {
     ASSERT_TRUE(register_fonts());
     const QStringList texts = program_texts();
-    const QStringList bundled{"Open Sans", "Gelasio", "Tockwell Symbols"};
+    // The named families themselves count where the system has them (Windows).
+    QStringList bundled{"Open Sans", "Gelasio", "Tockwell Symbols"};
+    for (const QString& named : {QString(FS), QString(FD)})
+        if (QFontDatabase::hasFamily(named))
+            bundled << named;
     for (const QFont& font :
          {QFont(FS, 10), QFont(FS, 10, QFont::Bold), QFont(FD, 19), QFont(FD, 12, QFont::Bold)})
         for (const QString& text : texts) {
