@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QThread>
 
 namespace tw {
 namespace {
@@ -275,12 +276,31 @@ TEST_F(Popup, OffPhaseLeavesTheCardAndButtonsOnTheirOwnColour) {
         return std::tuple{QColor(img.pixel(c.topLeft())).name().toStdString(),
                           QColor(img.pixel(c.bottomRight())).name().toStdString(), img.copy(d)};
     };
-    p._blink(); // on
-    const auto on = look();
-    p._blink(); // off
+    // The popup's own timer may flip the phase whenever events run: step to the
+    // wanted phase right before each look.
+    const auto to_phase = [&](bool want) {
+        p._blink();
+        if (p._blink_on != want)
+            p._blink();
+    };
+    // A look in the wanted phase once the pictures have settled (two alike in a row).
+    const auto settled = [&](bool want) {
+        auto last = (to_phase(want), look());
+        for (int i = 0; i < 100; ++i) {
+            QApplication::processEvents();
+            QThread::msleep(10);
+            to_phase(want);
+            auto now = look();
+            if (now == last)
+                break;
+            last = std::move(now);
+        }
+        return last;
+    };
+    const auto on = settled(true);
+    const auto off = settled(false);
     ASSERT_FALSE(p._blink_on);
     ASSERT_EQ(bg(p._flash[2]), shade(p.pri, 0.16));
-    const auto off = look();
     EXPECT_EQ(std::get<0>(off), BG_DEEP);
     EXPECT_EQ(std::get<1>(off), BG_DEEP);
     EXPECT_EQ(std::get<2>(off), std::get<2>(on));
