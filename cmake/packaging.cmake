@@ -31,6 +31,7 @@ install(FILES ${_linux}/copyright ${_out}/changelog.gz DESTINATION ${CMAKE_INSTA
 # The fonts themselves are compiled into the program; their licences travel with it.
 install(FILES ${PROJECT_SOURCE_DIR}/resources/fonts/OpenSans-LICENSE.txt
               ${PROJECT_SOURCE_DIR}/resources/fonts/Gelasio-OFL.txt
+              ${PROJECT_SOURCE_DIR}/resources/fonts/TockwellSymbols-LICENSE.txt
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tockwell/fonts)
 
 set(CPACK_GENERATOR DEB)

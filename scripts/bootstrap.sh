@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need (only those missing).
-# Usage: scripts/bootstrap.sh [build|test|bench]
+# Usage: scripts/bootstrap.sh [build|test|bench|fonts]
 set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ pkg-config git
@@ -15,10 +15,14 @@ test_pkgs=(xvfb openbox wmdocker x11-utils xdotool wmctrl imagemagick
 bench_pkgs=(libical-dev python3-icalendar python3-dateutil libvips-dev python3-pil python3-tk time
     xvfb openbox wmdocker wmctrl xdotool x11-utils pulseaudio pulseaudio-utils procps)
 
+# Only to regenerate the bundled symbol font (tools/fonts/make_symbols.py).
+fonts_pkgs=(python3-fonttools fonts-dejavu-core)
+
 want=("${build_pkgs[@]}")
 case "${1:-build}" in
 test) want+=("${test_pkgs[@]}") ;;
 bench) want+=("${bench_pkgs[@]}") ;;
+fonts) want=("${fonts_pkgs[@]}") ;;
 esac
 
 missing=()

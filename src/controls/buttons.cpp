@@ -28,6 +28,14 @@ void draw_label(QPainter& p, const QFont& font, const std::string& colour, QPoin
     p.drawText(QPointF(centre.x() - w / 2, centre.y() - fm.height() / 2 + fm.ascent()), text);
 }
 
+// On the window's page colour a button is see-through, so the backdrop shows
+// around it; on any other page colour it stands on that colour, whatever its
+// parent paints meanwhile (the popup's blinking body).
+void paint_page(QPainter& p, const QWidget& w, const std::string& page_bg) {
+    if (!page_bg.empty() && page_bg != BG)
+        p.fillRect(w.rect(), qcolor(page_bg));
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ RButton
@@ -54,6 +62,7 @@ void RButton::set_text(const QString& t) {
 
 void RButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    paint_page(p, *this, page_bg);
     const double r = body_h / 2.0;
     image = glass_tile(body_w, body_h, static_cast<int>(r), base, "", hover ? 0.62 : 0.5, glow, hover, press,
                        nullptr, std::nullopt, devicePixelRatioF());
@@ -135,6 +144,7 @@ IconButton::IconButton(QWidget* parent, const QString& glyph_, std::function<voi
 
 void IconButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    paint_page(p, *this, page_bg);
     image = glass_tile(size, size, size / 2, base, "", hover ? 0.6 : 0.48, glow, hover, false, nullptr,
                        std::nullopt, devicePixelRatioF());
     if (!image.isNull())

@@ -2,6 +2,7 @@
 
 #include "app/display.h"
 #include "look/colour.h"
+#include "look/palette.h"
 #include "look/vector_glass.h"
 
 #include <QPainter>
@@ -26,6 +27,10 @@ void Card::paintEvent(QPaintEvent*) {
     if (w < 4)
         return;
     QPainter p(this);
+    // The corners show the page colour; on the window's page that is the backdrop
+    // behind the card.
+    if (page_bg != BG)
+        p.fillRect(rect(), qcolor(page_bg));
     round_rect(p, 1, 1, w - 2, h - 2, radius, qcolor(fill), qcolor(border), 1);
     round_rect(p, 2, 2, w - 3, h - 3, radius - 1, QColor(), qcolor(mix(fill, "#ffffff", 0.07)), 1);
 }

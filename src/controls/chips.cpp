@@ -190,7 +190,8 @@ TimeWheel::TimeWheel(QWidget* parent, std::string bg_, int hour24, int minute,
     index[2] = hour24 >= 12 ? 1 : 0;
     setFixedHeight(S(height));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setCursor(Qt::PointingHandCursor);
+    // A wheel is turned rather than pressed: the ordinary arrow.
+    setCursor(Qt::ArrowCursor);
     take_tab_focus(this, "Time");
 }
 

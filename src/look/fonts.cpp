@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QStringList>
+#include <utility>
 
 namespace tw {
 
@@ -13,7 +14,7 @@ bool register_fonts() {
     if (result >= 0)
         return result == 1;
     bool ok = true;
-    QStringList sans, serif;
+    QStringList sans, serif, symbols;
     const struct {
         const char* file;
         QStringList* families;
@@ -22,6 +23,8 @@ bool register_fonts() {
         {":/tockwell/fonts/OpenSans-Bold.ttf", &sans},
         {":/tockwell/fonts/gelasio-latin-400-normal.woff2", &serif},
         {":/tockwell/fonts/gelasio-latin-700-normal.woff2", &serif},
+        {":/tockwell/fonts/TockwellSymbols-Regular.ttf", &symbols},
+        {":/tockwell/fonts/TockwellSymbols-Bold.ttf", &symbols},
     };
     for (const auto& f : files) {
         const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(f.file));
@@ -31,11 +34,20 @@ bool register_fonts() {
         }
         *f.families << QFontDatabase::applicationFontFamilies(id);
     }
-    // Substitutes apply only where the named family itself is missing.
-    if (!sans.isEmpty())
-        QFont::insertSubstitution(FS, sans.first());
-    if (!serif.isEmpty())
-        QFont::insertSubstitution(FD, serif.first());
+    // Substitutes stand in where the named family is missing, and Qt also looks
+    // through them for a glyph the chosen font lacks, before any system font: the
+    // symbol font therefore follows the text font in both lists.
+    for (const auto& [family, own] : {std::pair{FS, &sans}, std::pair{FD, &serif}}) {
+        QStringList list;
+        if (!own->isEmpty())
+            list << own->first();
+        if (!symbols.isEmpty())
+            list << symbols.first();
+        QFont::insertSubstitutions(family, list);
+        // A system copy of the text font also falls back to the bundled symbols.
+        if (!own->isEmpty() && !symbols.isEmpty())
+            QFont::insertSubstitution(own->first(), symbols.first());
+    }
     result = ok ? 1 : 0;
     return ok;
 }

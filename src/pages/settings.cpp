@@ -49,10 +49,13 @@ namespace {
 constexpr const char* STARTUP_TITLE = "Start with Windows";
 constexpr const char* STARTUP_REMOVED = "Removed from Windows startup";
 constexpr const char* STARTUP_ADDED = "Tockwell will start with Windows";
+constexpr const char* FORCE_VOLUME_HELP = "Unmutes Windows and pushes the volume to 100% while ringing.";
 #else
 constexpr const char* STARTUP_TITLE = "Start at login";
 constexpr const char* STARTUP_REMOVED = "Removed from start at login";
 constexpr const char* STARTUP_ADDED = "Tockwell will start at login";
+constexpr const char* FORCE_VOLUME_HELP =
+    "Unmutes the sound output and pushes its volume to 100% while ringing.";
 #endif
 
 QLabel* caption(QWidget* parent, const QString& text, const char* colour = MUTED) {
@@ -184,8 +187,7 @@ void App::_page_settings() {
         auto* l = box_of(card->body);
         l->addWidget(caption(card->body, "WHEN AN ALARM RINGS", TEAL));
         l->addSpacing(4);
-        toggle(card->body, "force_volume", "Force maximum volume",
-               "Unmutes Windows and pushes the volume to 100% while ringing.");
+        toggle(card->body, "force_volume", "Force maximum volume", FORCE_VOLUME_HELP);
         divider(card->body);
         toggle(card->body, "fullscreen", "Full-screen takeover popup",
                "The alarm covers the whole screen instead of a window.");

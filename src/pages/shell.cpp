@@ -4,6 +4,7 @@
 #include "app/display.h"
 #include "app/names.h"
 #include "controls/buttons.h"
+#include "controls/fill.h"
 #include "controls/focus.h"
 #include "controls/forms.h"
 #include "controls/scroll_area.h"
@@ -384,19 +385,28 @@ ScrollArea* App::_area() {
 
 QWidget* App::_empty(QWidget* parent, const QString& title, const QString& sub, const QString& button,
                      std::function<void()> command) {
+    // On the page colour, which is the window's backdrop: the frame and its labels
+    // are see-through, like the page title bar, so the picture runs on behind the
+    // button instead of stopping at a flat block.
     auto* frame = new QWidget(parent);
-    frame->setAutoFillBackground(true);
+    // It stands alone on the page, so the scroll body's own flat fill goes too.
+    if (parent)
+        parent->setAutoFillBackground(false);
     QPalette pal = frame->palette();
     pal.setColor(QPalette::Window, qcolor(BG));
     frame->setPalette(pal);
     auto* v = new QVBoxLayout(frame);
     v->setContentsMargins(0, 80, 0, 80);
     v->setSpacing(0);
-    v->addWidget(label(frame, "\u25CC", 38, BORDER_HI, BG), 0, Qt::AlignHCenter);
+    const auto see_through = [](QLabel* l) {
+        clear_background(l);
+        return l;
+    };
+    v->addWidget(see_through(label(frame, "\u25CC", 38, BORDER_HI, BG)), 0, Qt::AlignHCenter);
     v->addSpacing(12);
-    v->addWidget(label(frame, title, 15, TEXT, BG, FD), 0, Qt::AlignHCenter);
+    v->addWidget(see_through(label(frame, title, 15, TEXT, BG, FD)), 0, Qt::AlignHCenter);
     v->addSpacing(4);
-    v->addWidget(label(frame, sub, 10, MUTED, BG), 0, Qt::AlignHCenter);
+    v->addWidget(see_through(label(frame, sub, 10, MUTED, BG)), 0, Qt::AlignHCenter);
     v->addSpacing(18);
     const QFont f = font_of(FS, 10, true);
     auto* b = new RButton(frame, button, std::move(command), BG, TEAL, "#08181a", &f);

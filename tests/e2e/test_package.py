@@ -25,6 +25,7 @@ SHIPPED = [
     "usr/share/doc/tockwell/changelog.gz",
     "usr/share/doc/tockwell/fonts/OpenSans-LICENSE.txt",
     "usr/share/doc/tockwell/fonts/Gelasio-OFL.txt",
+    "usr/share/doc/tockwell/fonts/TockwellSymbols-LICENSE.txt",
 ] + ["usr/share/icons/hicolor/%dx%d/apps/tockwell.png" % (n, n) for n in (16, 22, 24, 32, 48, 64, 128, 256, 512)]
 
 

@@ -1,5 +1,7 @@
 #include "controls/buttons.h"
 #include "controls/scroll_area.h"
+#include "look/backdrop.h"
+#include "look/palette.h"
 #include "pages/alarms.h"
 #include "pages/app_fixture.h"
 
@@ -83,6 +85,27 @@ TEST_F(AlarmsPage, TitleCountsAndEmptyState) {
     ASSERT_EQ(visible<RButton>("page_button").size(), 1u);
     EXPECT_EQ(visible<RButton>("page_button")[0]->text, "\uFF0B  New Alarm");
     EXPECT_EQ(alarms_in_page_order(store.alarms()).size(), 0u);
+}
+
+// The empty state stands on the window's backdrop, around its button too, not on
+// a flat block of the page colour.
+TEST_F(AlarmsPage, EmptyStateShowsTheBackdropAroundItsButton) {
+    start();
+    RButton* b = visible<RButton>("empty_button").at(0);
+    ASSERT_TRUE(wait_until([&] {
+        QApplication::processEvents();
+        return !BACKDROP.image_for(root->width(), root->height(), root->devicePixelRatioF()).isNull();
+    }));
+    root->repaint();
+    const QImage shot = root->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage back = BACKDROP.image_for(root->width(), root->height(), root->devicePixelRatioF())
+                            .convertToFormat(QImage::Format_RGB32);
+    const QPoint c = b->mapTo(root.get(), b->rect().center());
+    for (const QPoint& at : {c - QPoint(b->width() / 2 + 30, 0), c + QPoint(b->width() / 2 + 30, 0),
+                             c - QPoint(0, b->height() / 2 + 6), c + QPoint(0, b->height() / 2 + 6)}) {
+        EXPECT_EQ(QColor(shot.pixel(at)), QColor(back.pixel(at))) << at.x() << "," << at.y();
+        EXPECT_NE(QColor(shot.pixel(at)), QColor(BG)) << at.x() << "," << at.y();
+    }
 }
 
 TEST_F(AlarmsPage, DetailsAreCutAfter150Characters) {

@@ -34,6 +34,21 @@ TEST_F(SettingsPage, SwitchesWriteTheirKeyAndSave) {
     }
 }
 
+// Off Windows the page names what this system does, never a Windows mechanism.
+TEST_F(SettingsPage, TextsNameWhatThisSystemDoes) {
+    QStringList texts;
+    for (QLabel* l : root->findChildren<QLabel*>())
+        texts << l->text();
+    const QString all = texts.join("\n");
+#ifdef _WIN32
+    EXPECT_TRUE(all.contains("Unmutes Windows and pushes the volume to 100% while ringing."));
+#else
+    EXPECT_FALSE(all.contains("Windows")) << all.toStdString();
+    EXPECT_TRUE(all.contains("Unmutes the sound output and pushes its volume to 100% while ringing."));
+    EXPECT_TRUE(all.contains("Start at login"));
+#endif
+}
+
 TEST_F(SettingsPage, ChipsStoreTheirValue) {
     struct Case {
         const char* bar;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QThread>
 
 namespace tw {
 namespace {
@@ -255,6 +256,55 @@ TEST_F(Popup, QuitClosesItAnyway) {
     app->really_quit();
     QApplication::processEvents();
     EXPECT_TRUE(!guard || !guard->isVisible());
+}
+
+// In the off phase the body around the details card and MARK AS DONE turns to the
+// dim priority colour; both keep standing on BG_DEEP.
+TEST_F(Popup, OffPhaseLeavesTheCardAndButtonsOnTheirOwnColour) {
+    start();
+    AlarmPopup p(*app, due(), true);
+    p.resize(1200, 900);
+    p.show();
+    QApplication::processEvents();
+    auto* card = p.findChild<QWidget*>("details_card");
+    ASSERT_TRUE(card);
+    RButton* done = p.buttons.at(0);
+    const auto look = [&] {
+        QImage img = p.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect c(card->mapTo(&p, QPoint(0, 0)), card->size());
+        const QRect d(done->mapTo(&p, QPoint(0, 0)), done->size());
+        return std::tuple{QColor(img.pixel(c.topLeft())).name().toStdString(),
+                          QColor(img.pixel(c.bottomRight())).name().toStdString(), img.copy(d)};
+    };
+    // The popup's own timer may flip the phase whenever events run: step to the
+    // wanted phase right before each look.
+    const auto to_phase = [&](bool want) {
+        p._blink();
+        if (p._blink_on != want)
+            p._blink();
+    };
+    // A look in the wanted phase once the pictures have settled (two alike in a row).
+    const auto settled = [&](bool want) {
+        auto last = (to_phase(want), look());
+        for (int i = 0; i < 100; ++i) {
+            QApplication::processEvents();
+            QThread::msleep(10);
+            to_phase(want);
+            auto now = look();
+            if (now == last)
+                break;
+            last = std::move(now);
+        }
+        return last;
+    };
+    const auto on = settled(true);
+    const auto off = settled(false);
+    ASSERT_FALSE(p._blink_on);
+    ASSERT_EQ(bg(p._flash[2]), shade(p.pri, 0.16));
+    EXPECT_EQ(std::get<0>(off), BG_DEEP);
+    EXPECT_EQ(std::get<1>(off), BG_DEEP);
+    EXPECT_EQ(std::get<2>(off), std::get<2>(on));
+    p._silence();
 }
 
 } // namespace
