@@ -82,12 +82,12 @@ def on_alarm(signum, frame):
 
 
 def dateutil_instants(zone, start, rule, lo, hi):
-    """dateutil's instants in [lo, hi]; None when it cannot tell in a few seconds
+    """dateutil's instants in [lo, hi]; None when it cannot tell within a second
     (a rule that matches no date makes it walk every day up to the year 9999)."""
     dtstart = start.replace(tzinfo=ZoneInfo(zone))
     out = []
     signal.signal(signal.SIGALRM, on_alarm)
-    signal.alarm(3)
+    signal.alarm(1)
     try:
         for t in rrulestr(rule, dtstart=dtstart):
             if t > hi:
@@ -126,7 +126,7 @@ def weekly_setpos_from_week_start(zone, start, rule, lo, hi):
 
 def main():
     exe = sys.argv[1]
-    count = int(sys.argv[2]) if len(sys.argv) > 2 else 1200
+    count = int(sys.argv[2]) if len(sys.argv) > 2 else 1300
     seed = int(sys.argv[3]) if len(sys.argv) > 3 else 19
     rng = random.Random(seed)
     cases, feed = [], []
