@@ -116,6 +116,7 @@ TEST(WindowsZoneNames, KeysAndDisplayNamesMapToIana) {
     for (auto& c : cases)
         EXPECT_EQ(platform::iana_of_windows_zone(c.windows), c.iana) << c.windows;
     EXPECT_EQ(platform::windows_zone_of_iana("Europe/Amsterdam"), "W. Europe Standard Time");
+    EXPECT_EQ(platform::windows_zone_of_iana("Asia/Kolkata"), "India Standard Time"); // by its CLDR alias
 }
 
 // Wall times skipped by a change take the offset before it; repeated ones are the
