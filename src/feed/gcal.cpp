@@ -134,7 +134,8 @@ SyncCounts gcal_merge(Store& store, const std::vector<IcsOccurrence>& occurrence
     for (const auto& occ : occurrences) {
         if (lead > 5'300'000'000LL || lead < -5'300'000'000LL || !in_range(occ.start - minutes{lead}))
             throw FeedError("The alarm lead of " + std::to_string(lead) + " minutes is out of range.");
-        when.push_back(occ.start - minutes{lead});
+        // The lead is taken from the instant: across a clock change it stays the lead.
+        when.push_back(local_from_utc(occ.utc - minutes{lead}));
     }
 
     Json& alarms = store.alarms();

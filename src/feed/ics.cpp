@@ -1,10 +1,9 @@
 #include "feed/ics.h"
 
+#include "feed/recur.h"
+#include "feed/zones.h"
+
 #include <algorithm>
-#include <array>
-#include <bit>
-#include <cstdint>
-#include <numeric>
 #include <unordered_map>
 
 namespace tw {
@@ -14,12 +13,6 @@ using namespace std::chrono;
 namespace {
 
 constexpr long long DAY = 86400;
-constexpr long long WEEK = 7 * DAY;
-// Rounds stepped per series from where the expansion starts.
-constexpr int MAX_ROUNDS = 800;
-// Larger intervals are all alike: no second occurrence fits in the date range.
-constexpr long long MAX_INTERVAL = 1'000'000'000;
-constexpr long long LAST_MONTH = 9999LL * 12 + 11;
 // More event times than any real calendar holds: a read stops there with an error
 // rather than fill the memory (and the alarm list) from a hostile feed.
 constexpr size_t MAX_OCCURRENCES = 100'000;
@@ -31,21 +24,8 @@ LocalDateTime at(long long s) {
     return LocalDateTime{seconds{s}};
 }
 
-long long floor_div(long long a, long long b) {
-    long long q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-long long ceil_div(long long a, long long b) {
-    return -floor_div(-a, b);
-}
-
 long long day_number(int y, unsigned m, unsigned d) {
     return local_days{year{y} / month{m} / day{d}}.time_since_epoch().count();
-}
-
-// Monday = 0 ... Sunday = 6 of a day number (day 0, 1 January 1970, was a Thursday).
-int weekday_of(long long day) {
-    return static_cast<int>(((day % 7) + 7 + 3) % 7);
 }
 
 bool is_leap(long long y) {
@@ -93,15 +73,6 @@ bool iequals(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool icontains(std::string_view hay, std::string_view needle) {
-    if (needle.size() > hay.size())
-        return false;
-    for (size_t i = 0; i + needle.size() <= hay.size(); ++i)
-        if (iequals(hay.substr(i, needle.size()), needle))
-            return true;
-    return false;
-}
-
 // n decimal digits at s[pos]; nothing when any is not a digit.
 std::optional<int> fixed_digits(std::string_view s, size_t pos, size_t n) {
     int v = 0;
@@ -120,10 +91,6 @@ std::optional<long long> read_date8(std::string_view s) {
         static_cast<unsigned>(*d) > month_length(*y, static_cast<unsigned>(*m)))
         return std::nullopt;
     return day_number(*y, static_cast<unsigned>(*m), static_cast<unsigned>(*d));
-}
-
-LocalDateTime to_local(const IcsTime& t) {
-    return t.utc ? local_from_utc(sys_seconds{t.wall.time_since_epoch()}) : t.wall;
 }
 
 // The UTC wall time of a local date-time (its own offset); the current offset when
@@ -206,377 +173,98 @@ void replace_pair(std::string& s, char a, char b, char to) {
         s.resize(w);
 }
 
-// ---- recurrence rules ----------------------------------------------------------
+// The value of parameter `name` in a parameter text such as
+// ;TZID="(UTC-03:00) Brasilia";VALUE=DATE (quotes removed); nothing when absent.
+std::optional<std::string_view> param(std::string_view params, std::string_view name) {
+    size_t i = 0, n = params.size();
+    while (i < n) {
+        if (params[i] != ';') {
+            ++i;
+            continue;
+        }
+        size_t eq = i + 1;
+        while (eq < n && params[eq] != '=' && params[eq] != ';')
+            ++eq;
+        if (eq >= n || params[eq] == ';') {
+            i = eq;
+            continue;
+        }
+        std::string_view key = trim(params.substr(i + 1, eq - i - 1));
+        size_t b = eq + 1, e = b;
+        std::string_view value;
+        if (b < n && params[b] == '"') {
+            e = params.find('"', b + 1);
+            if (e == std::string_view::npos)
+                e = n;
+            value = params.substr(b + 1, e - b - 1);
+            e = std::min(n, e + 1);
+            while (e < n && params[e] != ';')
+                ++e;
+        } else {
+            while (e < n && params[e] != ';')
+                ++e;
+            value = params.substr(b, e - b);
+        }
+        if (key.size() == name.size() && iequals(key, upper(name)))
+            return value;
+        i = e;
+    }
+    return std::nullopt;
+}
 
-enum class Freq { None, Daily, Weekly, Monthly, Yearly };
+// Where the name and parameters of a content line end: the first ":" outside quotes.
+size_t value_colon(std::string_view line) {
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (line[i] == ':' && !quoted)
+            return i;
+    }
+    return std::string_view::npos;
+}
 
-struct Rule {
-    Freq freq = Freq::None;
-    bool unsupported = false; // a part this reader cannot honour: the start alone
-    long long interval = 1;
-    long long count = 0; // 0: no limit
-    std::optional<IcsTime> until;
-    std::vector<int> weekdays;                   // WEEKLY and DAILY, ascending, each once
-    std::vector<std::pair<int, int>> month_days; // MONTHLY: (ordinal or 0, weekday)
+// How the wall times of one value or series become instants and local times.
+struct Frame {
+    enum Kind { Local, Utc, Zoned } kind = Local;
+    std::shared_ptr<const Zone> zone;
+
+    long long utc(long long t) const {
+        return kind == Utc ? t : kind == Zoned ? utc_of_wall(*zone, t) : utc_of(at(t));
+    }
+    LocalDateTime local(long long t) const {
+        return kind == Local ? at(t) : local_from_utc(sys_seconds{seconds{utc(t)}});
+    }
+    long long of_utc(long long u) const {
+        return kind == Utc     ? u
+               : kind == Zoned ? u + zone->offset_at(u)
+                               : sec(local_from_utc(sys_seconds{seconds{u}}));
+    }
 };
 
-int weekday_code(std::string_view two) {
-    static constexpr std::string_view codes[] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
-    for (int i = 0; i < 7; ++i)
-        if (two == codes[i])
-            return i;
-    return -1;
-}
-
-// INTERVAL as a whole number; anything else counts as 1, and the result is at least 1.
-long long read_interval(std::string_view v) {
-    v = trim(v);
-    bool neg = false;
-    if (!v.empty() && (v[0] == '+' || v[0] == '-')) {
-        neg = v[0] == '-';
-        v.remove_prefix(1);
-    }
-    if (v.empty())
-        return 1;
-    long long n = 0;
-    for (char c : v) {
-        if (c < '0' || c > '9')
-            return 1;
-        n = std::min(MAX_INTERVAL, n * 10 + (c - '0'));
-    }
-    return neg || n < 1 ? 1 : n;
-}
-
-Rule parse_rule(std::string_view text) {
-    // Keys and values are read upper-cased; a later key replaces an earlier one.
-    const std::string up = upper(text);
-    std::optional<std::string_view> freq, interval, count, until, byday_v;
-    bool other_by = false;
-    size_t b = 0;
-    while (b <= up.size()) {
-        size_t e = up.find(';', b);
-        if (e == std::string::npos)
-            e = up.size();
-        std::string_view piece = std::string_view(up).substr(b, e - b);
-        b = e + 1;
-        size_t eq = piece.find('=');
-        if (eq == std::string_view::npos)
-            continue;
-        std::string_view key = piece.substr(0, eq), value = piece.substr(eq + 1);
-        if (key == "FREQ")
-            freq = value;
-        else if (key == "INTERVAL")
-            interval = value;
-        else if (key == "COUNT")
-            count = value;
-        else if (key == "UNTIL")
-            until = value;
-        else if (key == "BYDAY")
-            byday_v = value;
-        else if (key.starts_with("BY"))
-            other_by = true;
-    }
-
-    Rule r;
-    r.unsupported = other_by;
-    if (freq)
-        r.freq = *freq == "DAILY"     ? Freq::Daily
-                 : *freq == "WEEKLY"  ? Freq::Weekly
-                 : *freq == "MONTHLY" ? Freq::Monthly
-                 : *freq == "YEARLY"  ? Freq::Yearly
-                                      : Freq::None;
-    if (interval)
-        r.interval = read_interval(*interval);
-    if (count && !count->empty() &&
-        std::all_of(count->begin(), count->end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        std::string_view digits = *count;
-        while (digits.size() > 1 && digits[0] == '0')
-            digits.remove_prefix(1);
-        // More than any series can step within the date range: no limit.
-        r.count = digits.size() > 12 ? 0 : std::stoll(std::string(digits));
-    }
-    if (until && !until->empty()) {
-        if (auto t = _ics_time(*until, ""))
-            r.until = t;
-        else if (std::string_view v = trim(*until); v.size() == 8)
-            if (auto d = read_date8(v)) // a bare date ends the series at the end of that day
-                r.until = IcsTime{at(*d * DAY + DAY - 1), false};
-    }
-    const std::optional<std::string_view>& byday = byday_v;
-    if (!byday || byday->empty())
-        return r;
-    if (r.freq == Freq::Yearly) {
-        r.unsupported = true;
-        return r;
-    }
-    std::string_view list = *byday;
-    size_t pb = 0;
-    while (pb <= list.size()) {
-        size_t pe = list.find(',', pb);
-        if (pe == std::string_view::npos)
-            pe = list.size();
-        std::string_view piece = list.substr(pb, pe - pb);
-        pb = pe + 1;
-        int wd = piece.size() >= 2 ? weekday_code(piece.substr(piece.size() - 2)) : -1;
-        if (r.freq != Freq::Monthly) {
-            // Weekly and daily rules take the weekday alone; other pieces are skipped.
-            if (wd >= 0)
-                r.weekdays.push_back(wd);
-            continue;
-        }
-        std::string_view ord = trim(piece.substr(0, piece.size() >= 2 ? piece.size() - 2 : 0));
-        int n = 0;
-        if (!ord.empty()) {
-            bool neg = ord[0] == '-';
-            if (ord[0] == '+' || ord[0] == '-')
-                ord.remove_prefix(1);
-            if (ord.empty() || ord.size() > 2 ||
-                !std::all_of(ord.begin(), ord.end(), [](char c) { return c >= '0' && c <= '9'; }))
-                wd = -1;
-            else
-                n = std::stoi(std::string(ord)) * (neg ? -1 : 1);
-            if (n == 0 || n > 53 || n < -53)
-                wd = -1;
-        }
-        if (wd < 0) { // an ordinal weekday this reader cannot place: never guess dates
-            r.unsupported = true;
-            return r;
-        }
-        r.month_days.emplace_back(n, wd);
-    }
-    // A day listed twice is one day: a long list must not multiply the occurrences.
-    std::sort(r.weekdays.begin(), r.weekdays.end());
-    r.weekdays.erase(std::unique(r.weekdays.begin(), r.weekdays.end()), r.weekdays.end());
-    std::sort(r.month_days.begin(), r.month_days.end());
-    r.month_days.erase(std::unique(r.month_days.begin(), r.month_days.end()), r.month_days.end());
-    return r;
-}
-
-// Shapes of the months of one 400-year cycle, by month index (year * 12 + month - 1)
-// modulo 4800: weekday of the 1st (0..6) * 4 + length - 28.
-const std::array<uint8_t, 4800>& month_shapes() {
-    static const std::array<uint8_t, 4800> table = [] {
-        std::array<uint8_t, 4800> t{};
-        for (int i = 0; i < 4800; ++i) {
-            int y = 2000 + i / 12; // 2000 is a multiple of 400
-            unsigned m = static_cast<unsigned>(i % 12 + 1);
-            int w1 = weekday_of(day_number(y, m, 1));
-            t[static_cast<size_t>(i)] =
-                static_cast<uint8_t>(w1 * 4 + static_cast<int>(month_length(y, m)) - 28);
-        }
-        return t;
-    }();
-    return table;
-}
-
-int shape_of(long long month_index) {
-    return month_shapes()[static_cast<size_t>(month_index % 4800)];
-}
-
-// The days (bit d = day d) a monthly rule takes in a month of that shape.
-uint32_t month_mask(const Rule& r, int shape, unsigned start_day) {
-    int w1 = shape / 4, len = shape % 4 + 28;
-    if (r.month_days.empty())
-        return static_cast<int>(start_day) <= len ? 1u << start_day : 0u;
-    uint32_t mask = 0;
-    for (auto [n, wd] : r.month_days) {
-        int first = 1 + (wd - w1 + 7) % 7;
-        int many = (len - first) / 7 + 1;
-        if (n == 0) {
-            for (int d = first; d <= len; d += 7)
-                mask |= 1u << d;
-        } else if (n > 0 ? n <= many : -n <= many) {
-            int d = n > 0 ? first + (n - 1) * 7 : first + (many + n) * 7;
-            mask |= 1u << d;
-        }
-    }
-    return mask;
-}
-
-// Sum of f(j) for j in [first, last) where f has period p in j: at most 2p calls.
-template <class F> long long periodic_sum(long long first, long long last, long long p, F f) {
-    if (last <= first)
-        return 0;
-    long long n = last - first, total = 0;
-    if (n <= 2 * p) {
-        for (long long j = first; j < last; ++j)
-            total += f(j);
-        return total;
-    }
-    long long cycle = 0;
-    for (long long j = first; j < first + p; ++j)
-        cycle += f(j);
-    long long q = n / p, rest = n % p;
-    total = q * cycle;
-    for (long long j = first; j < first + rest; ++j)
-        total += f(j);
-    return total;
-}
-
-// One recurring series in the frame of its start (local wall time, or UTC).
-class Series {
+// The zones of one read, each TZID resolved once.
+class ZoneBook {
 public:
-    Series(const Rule& r, long long start) : r_(r), start_(start), interval_(r.interval) {
-        long long day = floor_div(start, DAY);
-        tod_ = start - day * DAY;
-        wd0_ = weekday_of(day);
-        year_month_day ymd{local_days{days{day}}};
-        y0_ = static_cast<int>(ymd.year());
-        mo_ = static_cast<unsigned>(ymd.month());
-        d_ = static_cast<unsigned>(ymd.day());
-        month0_ = static_cast<long long>(y0_) * 12 + mo_ - 1;
-        week0_ = start - wd0_ * DAY;
-        for (int wd : r.weekdays)
-            daily_mask_ |= 1u << wd;
-        if (r.freq == Freq::Monthly) {
-            for (int s = 0; s < 28; ++s)
-                masks_[static_cast<size_t>(s)] = month_mask(r, s, d_);
-            uniform_ = std::all_of(masks_.begin(), masks_.end(),
-                                   [&](uint32_t m) { return std::popcount(m) == std::popcount(masks_[0]); });
-        }
-    }
+    explicit ZoneBook(const std::vector<ZoneDefinition>& defs) : defs_(defs) {}
 
-    // The first period that can hold an occurrence at or after t (frame seconds).
-    long long first_period(long long t) const {
-        if (t <= start_)
-            return 0;
-        long long k = 0;
-        switch (r_.freq) {
-        case Freq::Daily:
-            k = ceil_div(t - start_, interval_ * DAY);
-            break;
-        case Freq::Weekly:
-            k = r_.weekdays.empty() ? ceil_div(t - start_, interval_ * WEEK)
-                                    : floor_div(t - week0_, interval_ * WEEK);
-            break;
-        case Freq::Monthly: {
-            year_month_day ymd{local_days{days{floor_div(t, DAY)}}};
-            long long m = static_cast<long long>(static_cast<int>(ymd.year())) * 12 +
-                          static_cast<unsigned>(ymd.month()) - 1;
-            k = ceil_div(m - month0_, interval_);
-            break;
-        }
-        case Freq::Yearly: {
-            year_month_day ymd{local_days{days{floor_div(t, DAY)}}};
-            k = ceil_div(static_cast<int>(ymd.year()) - y0_, interval_);
-            break;
-        }
-        case Freq::None:
-            break;
-        }
-        return std::max(0LL, k);
+    Frame frame(const IcsTime& t) {
+        if (t.utc)
+            return {Frame::Utc, nullptr};
+        if (t.tzid.empty())
+            return {};
+        auto it = zones_.find(t.tzid);
+        if (it == zones_.end())
+            it = zones_.emplace(t.tzid, resolve_zone(t.tzid, defs_)).first;
+        return it->second ? Frame{Frame::Zoned, it->second} : Frame{};
     }
-
-    // The occurrences the rule generates in period k, ascending, none before the
-    // start. False when the period lies past the end of the date range.
-    bool period(long long k, std::vector<long long>& out) const {
-        out.clear();
-        long long base = 0;
-        switch (r_.freq) {
-        case Freq::Daily:
-        case Freq::Weekly: {
-            long long step = r_.freq == Freq::Daily ? DAY : WEEK;
-            bool by_week = r_.freq == Freq::Weekly && !r_.weekdays.empty();
-            if (__builtin_mul_overflow(k, interval_ * step, &base) ||
-                __builtin_add_overflow(base, by_week ? week0_ : start_, &base) || base > MAX_T)
-                return false;
-            if (!by_week) {
-                if (r_.freq == Freq::Weekly || !daily_mask_ ||
-                    (daily_mask_ >> weekday_of(floor_div(base, DAY)) & 1))
-                    out.push_back(base);
-                return true;
-            }
-            for (int wd : r_.weekdays) {
-                long long t = base + wd * DAY;
-                if (t >= start_ && t <= MAX_T)
-                    out.push_back(t);
-            }
-            return true;
-        }
-        case Freq::Monthly: {
-            long long m = 0;
-            if (__builtin_mul_overflow(k, interval_, &m) || (m += month0_) > LAST_MONTH)
-                return false;
-            uint32_t mask = masks_[static_cast<size_t>(shape_of(m))];
-            int y = static_cast<int>(m / 12);
-            unsigned mo = static_cast<unsigned>(m % 12 + 1);
-            long long first = day_number(y, mo, 1) - 1;
-            while (mask) {
-                int d = std::countr_zero(mask);
-                mask &= mask - 1;
-                long long t = (first + d) * DAY + tod_;
-                if (t >= start_)
-                    out.push_back(t);
-            }
-            return true;
-        }
-        case Freq::Yearly: {
-            long long y = 0;
-            if (__builtin_mul_overflow(k, interval_, &y) || (y += y0_) > 9999)
-                return false;
-            if (d_ <= month_length(y, mo_))
-                out.push_back(day_number(static_cast<int>(y), mo_, d_) * DAY + tod_);
-            return true;
-        }
-        case Freq::None:
-            break;
-        }
-        return false;
-    }
-
-    // How many occurrences the periods before k generate.
-    long long count_before(long long k) const {
-        if (k <= 0)
-            return 0;
-        switch (r_.freq) {
-        case Freq::Daily: {
-            if (!daily_mask_)
-                return k;
-            long long s = interval_ % 7;
-            return periodic_sum(0, k, 7,
-                                [&](long long j) { return daily_mask_ >> ((wd0_ + j * s) % 7) & 1; });
-        }
-        case Freq::Weekly: {
-            if (r_.weekdays.empty())
-                return k;
-            long long first =
-                std::count_if(r_.weekdays.begin(), r_.weekdays.end(), [&](int wd) { return wd >= wd0_; });
-            return first + (k - 1) * static_cast<long long>(r_.weekdays.size());
-        }
-        case Freq::Monthly: {
-            std::vector<long long> first;
-            period(0, first);
-            long long n0 = static_cast<long long>(first.size());
-            if (uniform_)
-                return n0 + (k - 1) * std::popcount(masks_[0]);
-            long long p = 4800 / std::gcd(interval_ % 4800 ? interval_ % 4800 : 4800, 4800LL);
-            long long step = interval_ % 4800;
-            return n0 + periodic_sum(1, k, p, [&](long long j) {
-                       return std::popcount(masks_[static_cast<size_t>(shape_of(month0_ + j * step))]);
-                   });
-        }
-        case Freq::Yearly: {
-            if (!(mo_ == 2 && d_ == 29))
-                return k;
-            long long step = interval_ % 400;
-            long long p = 400 / std::gcd(step ? step : 400, 400LL);
-            return periodic_sum(0, k, p, [&](long long j) { return is_leap(y0_ + j * step) ? 1 : 0; });
-        }
-        case Freq::None:
-            break;
-        }
-        return 0;
-    }
+    LocalDateTime local(const IcsTime& t) { return frame(t).local(sec(t.wall)); }
 
 private:
-    const Rule& r_;
-    long long start_, interval_, tod_ = 0, month0_ = 0, week0_ = 0;
-    int wd0_ = 0, y0_ = 1;
-    unsigned mo_ = 1, d_ = 1;
-    unsigned daily_mask_ = 0;
-    std::array<uint32_t, 28> masks_{};
-    bool uniform_ = true;
+    const std::vector<ZoneDefinition>& defs_;
+    std::unordered_map<std::string, std::shared_ptr<const Zone>> zones_;
 };
+
+const std::vector<ZoneDefinition> NO_DEFINITIONS;
 
 } // namespace
 
@@ -609,7 +297,12 @@ std::string _ics_text(std::string_view value) {
 
 std::optional<IcsTime> _ics_time(std::string_view value, std::string_view params) {
     std::string_view v = trim(value);
-    if (icontains(params, "VALUE=DATE") && v.find('T') == std::string_view::npos) {
+    auto kind = param(params, "VALUE");
+    // Eight digits are a date, with or without VALUE=DATE.
+    bool date_only =
+        (kind && iequals(trim(*kind), "DATE") && v.find('T') == std::string_view::npos) ||
+        (v.size() == 8 && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; }));
+    if (date_only) {
         auto d = read_date8(v);
         if (!d)
             return std::nullopt;
@@ -619,14 +312,19 @@ std::optional<IcsTime> _ics_time(std::string_view value, std::string_view params
     auto h = fixed_digits(v, 9, 2), mi = fixed_digits(v, 11, 2), s = fixed_digits(v, 13, 2);
     if (!d || v.size() < 15 || v[8] != 'T' || !h || !mi || !s || *h > 23 || *mi > 59 || *s > 59)
         return std::nullopt;
-    return IcsTime{at(*d * DAY + *h * 3600 + *mi * 60 + *s), v.ends_with('Z')};
+    IcsTime t{at(*d * DAY + *h * 3600 + *mi * 60 + *s), v.ends_with('Z')};
+    if (!t.utc)
+        if (auto tz = param(params, "TZID"))
+            t.tzid = std::string(trim(*tz).substr(0, 200));
+    return t;
 }
 
 LocalDateTime _ics_datetime(std::string_view value, std::string_view params) {
     auto t = _ics_time(value, params);
     if (!t)
         throw IcsError("Unreadable date or time: " + std::string(trim(value).substr(0, 40)));
-    return to_local(*t);
+    ZoneBook book(NO_DEFINITIONS);
+    return book.local(*t);
 }
 
 namespace {
@@ -635,58 +333,51 @@ bool listed(const std::vector<LocalDateTime>* sorted, LocalDateTime t) {
     return sorted && std::binary_search(sorted->begin(), sorted->end(), t);
 }
 
-// The expansion, with the excluded date-times in two sorted lists (the event's
-// own, and the moved occurrences shared by every event of its UID).
-std::vector<LocalDateTime> expand(const IcsTime& start, std::string_view rule_text, LocalDateTime horizon,
-                                  const std::vector<LocalDateTime>* excluded,
-                                  const std::vector<LocalDateTime>* moved,
-                                  std::optional<LocalDateTime> from) {
-    Rule r = parse_rule(rule_text);
-    LocalDateTime first = to_local(start);
-    if (r.freq == Freq::None || r.unsupported)
-        return {first};
+struct Start {
+    LocalDateTime local;
+    long long utc;
+    bool operator<(const Start& o) const { return local < o.local || (local == o.local && utc < o.utc); }
+    bool operator==(const Start& o) const { return local == o.local && utc == o.utc; }
+};
 
-    LocalDateTime lo = from && *from > first ? *from : first;
+// The occurrences of a rule inside [lo, horizon] (local), without the excluded
+// local date-times (the event's own, and the moved occurrences shared by every
+// event of its UID), ascending. The rule recurs in the frame of its start: the
+// start's zone, UTC, or local wall time; each occurrence is converted at its own
+// instant. Stops early once it holds more than `limit`.
+std::vector<Start> expand(const IcsTime& start, std::string_view rule_text, LocalDateTime lo,
+                          LocalDateTime horizon, const std::vector<LocalDateTime>* excluded,
+                          const std::vector<LocalDateTime>* moved, ZoneBook& book, size_t limit) {
+    RecurRule r = parse_recur(rule_text);
+    Frame f = book.frame(start);
 
-    // The window in the frame of the start; a UTC frame is widened by a day and
-    // each occurrence is checked again in local time.
-    long long s = sec(start.wall), from_f = sec(lo), horizon_f = sec(horizon);
-    if (start.utc) {
-        from_f = utc_of(lo) - DAY;
-        horizon_f = utc_of(horizon) + DAY;
+    // The window in the frame of the start; another frame differs from local time
+    // by less than two days, and each occurrence is checked again in local time.
+    long long s = sec(start.wall), from_f = sec(lo), to_f = sec(horizon);
+    if (f.kind != Frame::Local) {
+        from_f -= 2 * DAY;
+        to_f += 2 * DAY;
     }
     std::optional<long long> until_f;
-    if (r.until) {
-        if (start.utc)
-            until_f = r.until->utc ? sec(r.until->wall) : utc_of(r.until->wall);
-        else
-            until_f = sec(to_local(*r.until));
+    if (!r.until.empty()) {
+        std::optional<IcsTime> u = _ics_time(r.until, "");
+        if (u && trim(r.until).size() == 8) // a bare date ends the series at the end of that day
+            u->wall += seconds{DAY - 1 - 9 * 3600};
+        if (u)
+            until_f = u->utc ? f.of_utc(sec(u->wall)) : f.kind == Frame::Utc ? utc_of(u->wall) : sec(u->wall);
     }
 
-    Series series(r, s);
-    std::vector<LocalDateTime> out;
-    std::vector<long long> batch;
-    long long k = series.first_period(from_f);
-    long long generated = r.count ? series.count_before(k) : 0;
-    bool finished = false;
-    for (int round = 0; round < MAX_ROUNDS && !finished; ++round, ++k) {
-        if (!series.period(k, batch))
-            break;
-        for (long long t : batch) {
-            // COUNT counts what the rule generates, excluded dates included.
-            if ((r.count && generated >= r.count) || t > horizon_f || (until_f && t > *until_f)) {
-                finished = true;
-                break;
-            }
-            ++generated;
-            if (t < from_f)
-                continue;
-            LocalDateTime local = start.utc ? local_from_utc(sys_seconds{seconds{t}}) : at(t);
-            if (local < lo || local > horizon || listed(excluded, local) || listed(moved, local))
-                continue;
-            out.push_back(local);
-        }
-    }
+    std::vector<Start> out;
+    recur_walk(r, s, until_f, from_f, to_f, [&](long long t) {
+        if (t < from_f)
+            return true;
+        long long u = f.utc(t);
+        LocalDateTime local = f.kind == Frame::Local ? at(t) : local_from_utc(sys_seconds{seconds{u}});
+        if (local < lo || local > horizon || listed(excluded, local) || listed(moved, local))
+            return true;
+        out.push_back({local, u});
+        return out.size() <= limit;
+    });
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -698,61 +389,159 @@ std::vector<LocalDateTime> _rrule_dates(const IcsTime& start, std::string_view r
                                         std::optional<LocalDateTime> from) {
     std::vector<LocalDateTime> excluded(exdates);
     std::sort(excluded.begin(), excluded.end());
-    return expand(start, rule, horizon, &excluded, nullptr, from);
+    ZoneBook book(NO_DEFINITIONS);
+    LocalDateTime lo = from ? *from : LocalDateTime{seconds{MIN_T}};
+    std::vector<LocalDateTime> out;
+    for (const Start& s : expand(start, rule, lo, horizon, &excluded, nullptr, book, MAX_OCCURRENCES))
+        out.push_back(s.local);
+    return out;
 }
 
 namespace {
 
-struct Working {
-    IcsEventText text;
-    std::optional<IcsTime> start;
-    std::string rrule;
-    std::vector<LocalDateTime> exdates;
-    bool cancelled = false;
-    std::optional<LocalDateTime> recurrence_id;
-};
-
-struct Finished {
+struct Event {
     std::shared_ptr<const IcsEventText> text;
     std::optional<IcsTime> start;
     std::string rrule;
-    std::vector<LocalDateTime> exdates;
+    std::vector<IcsTime> exdates, rdates;
     bool cancelled = false;
-    std::optional<LocalDateTime> recurrence_id;
+    std::optional<IcsTime> recurrence_id;
 };
 
-void read_property(Working& ev, std::string_view name, std::string_view params, std::string_view value) {
+struct Working {
+    IcsEventText text;
+    Event ev;
+};
+
+// Each piece of a comma list as a date or date-time; periods ("start/end") by their start.
+void read_times(std::string_view params, std::string_view value, std::vector<IcsTime>& out) {
+    size_t b = 0;
+    while (b <= value.size()) {
+        size_t e = value.find(',', b);
+        if (e == std::string_view::npos)
+            e = value.size();
+        std::string_view piece = value.substr(b, e - b);
+        piece = piece.substr(0, piece.find('/'));
+        if (auto t = _ics_time(piece, params))
+            out.push_back(std::move(*t));
+        b = e + 1;
+    }
+}
+
+void read_property(Working& w, std::string_view name, std::string_view params, std::string_view value) {
+    Event& ev = w.ev;
     if (iequals(name, "UID")) {
-        ev.text.uid = trim(value);
+        w.text.uid = trim(value);
     } else if (iequals(name, "SUMMARY")) {
-        ev.text.title = _ics_text(value);
+        w.text.title = _ics_text(value);
     } else if (iequals(name, "DESCRIPTION")) {
-        ev.text.details = _ics_text(value);
+        w.text.details = _ics_text(value);
     } else if (iequals(name, "LOCATION")) {
-        ev.text.location = _ics_text(value);
+        w.text.location = _ics_text(value);
     } else if (iequals(name, "DTSTART")) {
         if (auto t = _ics_time(value, params))
             ev.start = t;
     } else if (iequals(name, "RRULE")) {
         ev.rrule = trim(value);
     } else if (iequals(name, "EXDATE")) {
-        size_t b = 0;
-        while (b <= value.size()) {
-            size_t e = value.find(',', b);
-            if (e == std::string_view::npos)
-                e = value.size();
-            if (auto t = _ics_time(value.substr(b, e - b), params))
-                ev.exdates.push_back(to_local(*t));
-            b = e + 1;
-        }
+        read_times(params, value, ev.exdates);
+    } else if (iequals(name, "RDATE")) {
+        read_times(params, value, ev.rdates);
     } else if (iequals(name, "STATUS")) {
         if (iequals(trim(value), "CANCELLED"))
             ev.cancelled = true;
     } else if (iequals(name, "RECURRENCE-ID")) {
         if (auto t = _ics_time(value, params))
-            ev.recurrence_id = to_local(*t);
+            ev.recurrence_id = t;
     }
 }
+
+// "+0100", "-0500", "+053000" in seconds.
+std::optional<long long> read_offset(std::string_view v) {
+    v = trim(v);
+    if (v.size() != 5 && v.size() != 7)
+        return std::nullopt;
+    if (v[0] != '+' && v[0] != '-')
+        return std::nullopt;
+    auto h = fixed_digits(v, 1, 2), m = fixed_digits(v, 3, 2);
+    auto s = v.size() == 7 ? fixed_digits(v, 5, 2) : std::optional<int>(0);
+    if (!h || !m || !s || *h > 23 || *m > 59 || *s > 59)
+        return std::nullopt;
+    return (*h * 3600LL + *m * 60 + *s) * (v[0] == '-' ? -1 : 1);
+}
+
+// Reads the VTIMEZONE components of a feed, which it may give for its TZIDs.
+class ZoneReader {
+public:
+    // True when the line belonged to a zone definition.
+    bool line(std::string_view line) {
+        if (!zone_) {
+            if (!line.starts_with("BEGIN:VTIMEZONE"))
+                return false;
+            zone_.emplace();
+            return true;
+        }
+        size_t colon = value_colon(line);
+        if (colon == std::string_view::npos)
+            return true;
+        std::string_view head = line.substr(0, colon), value = trim(line.substr(colon + 1));
+        size_t semi = head.find(';');
+        std::string_view name = head.substr(0, semi);
+        if (iequals(name, "BEGIN")) {
+            if (iequals(value, "STANDARD") || iequals(value, "DAYLIGHT"))
+                part_.emplace();
+        } else if (iequals(name, "END")) {
+            if (iequals(value, "VTIMEZONE")) {
+                if (defs.size() < MAX_ZONES && !zone_->tzid.empty())
+                    defs.push_back(std::move(*zone_));
+                zone_.reset();
+                part_.reset();
+            } else if (part_ && (iequals(value, "STANDARD") || iequals(value, "DAYLIGHT"))) {
+                if (part_ok_() && zone_->parts.size() < MAX_PARTS)
+                    zone_->parts.push_back(std::move(part_->p));
+                part_.reset();
+            }
+        } else if (!part_) {
+            if (iequals(name, "TZID"))
+                zone_->tzid = std::string(value.substr(0, 200));
+        } else if (iequals(name, "DTSTART")) {
+            if (auto t = _ics_time(value, ""))
+                part_->start = sec(t->wall);
+        } else if (iequals(name, "TZOFFSETFROM")) {
+            part_->from = read_offset(value);
+        } else if (iequals(name, "TZOFFSETTO")) {
+            part_->to = read_offset(value);
+        } else if (iequals(name, "RRULE")) {
+            part_->p.rrule = std::string(value.substr(0, 1000));
+        } else if (iequals(name, "RDATE")) {
+            std::vector<IcsTime> times;
+            read_times("", value, times);
+            for (size_t i = 0; i < times.size() && part_->p.rdates.size() < MAX_PARTS; ++i)
+                part_->p.rdates.push_back(sec(times[i].wall));
+        }
+        return true;
+    }
+
+    std::vector<ZoneDefinition> defs;
+
+private:
+    // More than any real zone or feed has.
+    static constexpr size_t MAX_ZONES = 200, MAX_PARTS = 50;
+    struct Part {
+        ZoneObservance p;
+        std::optional<long long> start, from, to;
+    };
+    bool part_ok_() {
+        if (!part_->start || !part_->to)
+            return false;
+        part_->p.start = *part_->start;
+        part_->p.offset_to = *part_->to;
+        part_->p.offset_from = part_->from ? *part_->from : *part_->to;
+        return true;
+    }
+    std::optional<ZoneDefinition> zone_;
+    std::optional<Part> part_;
+};
 
 } // namespace
 
@@ -763,7 +552,8 @@ std::vector<IcsOccurrence> parse_ics(std::string_view text, long long days, Loca
     LocalDateTime horizon = now + seconds{days * DAY};
     LocalDateTime window_start = now - minutes{2};
 
-    std::vector<Finished> events;
+    std::vector<Event> events;
+    ZoneReader zones;
     std::optional<Working> cur;
     size_t nested = 0; // depth of components inside the event, whose lines are not the event's
     LineReader reader(text);
@@ -775,16 +565,18 @@ std::vector<IcsOccurrence> parse_ics(std::string_view text, long long days, Loca
             continue;
         }
         if (line.starts_with("END:VEVENT")) {
-            if (cur && (cur->start || cur->recurrence_id))
-                events.push_back({std::make_shared<const IcsEventText>(std::move(cur->text)), cur->start,
-                                  std::move(cur->rrule), std::move(cur->exdates), cur->cancelled,
-                                  cur->recurrence_id});
+            if (cur && (cur->ev.start || cur->ev.recurrence_id)) {
+                cur->ev.text = std::make_shared<const IcsEventText>(std::move(cur->text));
+                events.push_back(std::move(cur->ev));
+            }
             cur.reset();
             continue;
         }
-        if (!cur)
+        if (!cur) {
+            zones.line(line);
             continue;
-        size_t colon = line.find(':');
+        }
+        size_t colon = value_colon(line);
         if (colon == std::string_view::npos)
             continue;
         std::string_view head = line.substr(0, colon), value = line.substr(colon + 1);
@@ -801,16 +593,18 @@ std::vector<IcsOccurrence> parse_ics(std::string_view text, long long days, Loca
         }
     }
 
+    ZoneBook book(zones.defs);
     // A moved or cancelled occurrence is published as an event of its own with the
     // series' UID and RECURRENCE-ID: it replaces the series' occurrence at that time.
     std::unordered_map<std::string, std::vector<LocalDateTime>> moved;
     for (const auto& ev : events)
         if (ev.recurrence_id && !ev.text->uid.empty())
-            moved[ev.text->uid].push_back(*ev.recurrence_id);
+            moved[ev.text->uid].push_back(book.local(*ev.recurrence_id));
     for (auto& [uid, times] : moved)
         std::sort(times.begin(), times.end());
 
     std::vector<IcsOccurrence> out;
+    std::vector<LocalDateTime> excluded;
     for (auto& ev : events) {
         if (ev.cancelled || !ev.start)
             continue;
@@ -818,17 +612,40 @@ std::vector<IcsOccurrence> parse_ics(std::string_view text, long long days, Loca
         if (!ev.recurrence_id && !ev.text->uid.empty())
             if (auto it = moved.find(ev.text->uid); it != moved.end())
                 replaced = &it->second;
-        std::vector<LocalDateTime> starts;
-        if (ev.rrule.empty()) {
-            starts.push_back(to_local(*ev.start));
+        excluded.clear();
+        for (const IcsTime& t : ev.exdates)
+            excluded.push_back(book.local(t));
+        std::sort(excluded.begin(), excluded.end());
+        size_t room = MAX_OCCURRENCES + 1 - std::min(out.size(), MAX_OCCURRENCES);
+
+        std::vector<Start> starts;
+        if (ev.rrule.empty() || ev.recurrence_id) {
+            Frame f = book.frame(*ev.start);
+            long long u = f.utc(sec(ev.start->wall));
+            starts.push_back(
+                {f.kind == Frame::Local ? ev.start->wall : local_from_utc(sys_seconds{seconds{u}}), u});
+            if (!ev.recurrence_id &&
+                (listed(&excluded, starts[0].local) || listed(replaced, starts[0].local)))
+                starts.clear();
         } else {
-            std::sort(ev.exdates.begin(), ev.exdates.end());
-            starts = expand(*ev.start, ev.rrule, horizon, &ev.exdates, replaced, window_start);
+            starts = expand(*ev.start, ev.rrule, window_start, horizon, &excluded, replaced, book, room);
         }
-        for (LocalDateTime t : starts) {
-            if (t < window_start || t > horizon || (ev.rrule.empty() && listed(replaced, t)))
+        // Extra dates of the series, each in its own zone.
+        for (const IcsTime& t : ev.rdates) {
+            Frame f = book.frame(t);
+            long long u = f.utc(sec(t.wall));
+            LocalDateTime local = f.kind == Frame::Local ? t.wall : local_from_utc(sys_seconds{seconds{u}});
+            if (!listed(&excluded, local) && !listed(replaced, local))
+                starts.push_back({local, u});
+        }
+        if (!ev.rdates.empty()) {
+            std::sort(starts.begin(), starts.end());
+            starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+        }
+        for (const Start& s : starts) {
+            if (s.local < window_start || s.local > horizon)
                 continue;
-            out.push_back({ev.text, t});
+            out.push_back({ev.text, s.local, sys_seconds{seconds{s.utc}}});
         }
         if (out.size() > MAX_OCCURRENCES)
             throw IcsError("The calendar lists more than " + std::to_string(MAX_OCCURRENCES) +

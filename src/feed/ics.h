@@ -1,7 +1,7 @@
-// Reads the small part of iCalendar (RFC 5545) a published calendar needs: folded
-// lines, escaped text, dates and date-times, one recurrence rule per event,
-// excluded dates, moved and cancelled occurrences. Pure functions over the text;
-// the current time is an argument.
+// Reads the part of iCalendar (RFC 5545) a published calendar needs: folded
+// lines, escaped text, dates and date-times in their time zones, recurrence rules,
+// extra and excluded dates, moved and cancelled occurrences. Pure functions over
+// the text; the current time is an argument.
 #pragma once
 
 #include "model/time.h"
@@ -28,10 +28,11 @@ struct IcsEventText {
     std::string uid, title, details, location;
 };
 
-// One occurrence of an event, starting at a local date-time.
+// One occurrence of an event, starting at a local date-time (the instant `utc`).
 struct IcsOccurrence {
     std::shared_ptr<const IcsEventText> event;
     LocalDateTime start;
+    std::chrono::sys_seconds utc{};
 
     const std::string& uid() const { return event->uid; }
     const std::string& title() const { return event->title; }
@@ -39,10 +40,15 @@ struct IcsOccurrence {
     const std::string& location() const { return event->location; }
 };
 
-// A date or date-time as written: its wall time, and whether that wall time is UTC.
+// A date or date-time as written: its wall time, whether that wall time is UTC,
+// and else the zone it names (TZID), if any.
 struct IcsTime {
-    LocalDateTime wall;
+    LocalDateTime wall{};
     bool utc = false;
+    std::string tzid;
+
+    IcsTime() = default;
+    IcsTime(LocalDateTime w, bool u, std::string zone = {}) : wall(w), utc(u), tzid(std::move(zone)) {}
 };
 
 // Every occurrence from now minus 2 minutes to now plus days (both ends kept), in
@@ -56,20 +62,22 @@ std::vector<IcsOccurrence> parse_ics(std::string_view text, long long days = 60)
 std::vector<std::string> _ics_unfold(std::string_view text);
 // Text with \n \N \, \; \\ undone (in that order, one after another), trimmed.
 std::string _ics_text(std::string_view value);
-// A DATE (with VALUE=DATE in params: that day at 09:00) or DATE-TIME value; a UTC
-// value ("...Z") keeps its UTC wall time and the flag. Nothing when unreadable.
+// A DATE (eight digits, or VALUE=DATE in params: that day at 09:00) or DATE-TIME
+// value; a UTC value ("...Z") keeps its UTC wall time and the flag, another keeps
+// the TZID of params. Nothing when unreadable.
 std::optional<IcsTime> _ics_time(std::string_view value, std::string_view params);
-// The same, as local time: a UTC value is converted with the offset in force at
-// that instant. Throws IcsError when unreadable.
+// The same, as local time: a UTC value, or one in a zone the system knows, is
+// converted at that instant. Throws IcsError when unreadable.
 LocalDateTime _ics_datetime(std::string_view value, std::string_view params);
 // Local offset from UTC now, whole seconds.
 std::chrono::seconds _utc_offset();
 
 // Occurrences of a recurrence rule from start up to horizon (local), without the
-// excluded local date-times, ascending. A start in UTC recurs in UTC and each
-// occurrence is converted at its own instant. Only occurrences at or after `from`
-// are listed (default: all); rules are fast-forwarded to it, so a series that began
-// long ago still yields its recent dates. At most 800 rounds are stepped from there.
+// excluded local date-times, ascending. A start in UTC or in a zone recurs in that
+// frame and each occurrence is converted at its own instant. Only occurrences at
+// or after `from` are listed (default: all); a rule without COUNT is fast-forwarded
+// to it, so a series that began long ago still yields its recent dates. The work
+// per series is bounded (RECUR_MAX_WORK).
 std::vector<LocalDateTime> _rrule_dates(const IcsTime& start, std::string_view rule, LocalDateTime horizon,
                                         const std::vector<LocalDateTime>& exdates,
                                         std::optional<LocalDateTime> from = std::nullopt);

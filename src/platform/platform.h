@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,22 @@ std::string node_name();
 std::tm local_tm(std::time_t t);
 // Inverse of local_tm (mktime); nothing when the wall time cannot be represented.
 std::optional<std::time_t> time_from_local(const std::tm& wall);
+
+// ---- time zones ----------------------------------------------------------------
+// A zone's offset from UTC in seconds at each UTC instant (seconds since 1970).
+class TimeZone {
+public:
+    virtual ~TimeZone() = default;
+    virtual long long offset_at(long long utc) const = 0;
+};
+// A zone of the system's time-zone data by its IANA name ("Europe/Berlin");
+// nothing when the name is unknown or not a plain zone name.
+std::shared_ptr<const TimeZone> system_time_zone(std::string_view iana_name);
+// The IANA name of a Windows zone, given by key ("W. Europe Standard Time") or by
+// display name ("(UTC+01:00) Amsterdam, Berlin, ..."); empty when unknown.
+std::string_view iana_of_windows_zone(std::string_view windows_name);
+// The Windows key of an IANA name; empty when unknown.
+std::string_view windows_zone_of_iana(std::string_view iana_name);
 
 // ---- files -------------------------------------------------------------------
 // Writes bytes to target through "target.tmp": write, flush to disk, rename over
@@ -81,7 +98,8 @@ void push_volume_up(void* window, int steps);
 // Empty when candidate carries a valid code signature (Windows: Authenticode)
 // whose signer is the same as reference's; otherwise why not, for the user.
 // Where code signatures cannot be checked, every file is refused.
-std::string verify_same_signer(const std::filesystem::path& candidate, const std::filesystem::path& reference);
+std::string verify_same_signer(const std::filesystem::path& candidate,
+                               const std::filesystem::path& reference);
 // Renames a file (also the running executable on Windows); fails when `to`
 // exists. Empty on success, else the system's message.
 std::string move_file(const std::filesystem::path& from, const std::filesystem::path& to);

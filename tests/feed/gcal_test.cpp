@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 namespace tw {
 namespace {
 
@@ -125,6 +127,25 @@ TEST_F(Merge, AChangedLeadMovesEveryAlarmThatIsNotDone) {
     store.settings()["gcal_lead"] = "-5"; // a hand-edited text of digits still reads
     gcal_merge(store, read(cal), NOW);
     EXPECT_EQ((*by_key(store, "a@20240306T1000"))["time"], "10:05");
+}
+
+// The lead is counted back from the event's instant: across the night the clocks
+// go forward, a meeting at 03:30 with a lead of an hour rings at 01:30.
+TEST_F(Merge, TheLeadIsTakenFromTheInstantAcrossAClockChange) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the local zone is the system's";
+#else
+    test::ScopedEnv tz("TZ", std::string("Europe/Berlin"));
+    tzset();
+    store.settings()["gcal_lead"] = 60;
+    gcal_merge(store, read(calendar({vevent("d", "20240331T033000")}), T("2024-03-30T09:00")),
+               T("2024-03-30T09:00"));
+    const Json* a = by_key(store, "d@20240331T0330");
+    ASSERT_TRUE(a);
+    EXPECT_EQ((*a)["date"], "2024-03-31");
+    EXPECT_EQ((*a)["time"], "01:30");
+    tzset();
+#endif
 }
 
 TEST_F(Merge, DoneAlarmsAreUntouchedAndStayAfterLeavingTheFeed) {

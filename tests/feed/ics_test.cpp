@@ -107,8 +107,8 @@ TEST(IcsDatetime, ReadsDatesAndLocalTimes) {
     } cases[] = {
         {"20240305", ";VALUE=DATE", "2024-03-05T09:00:00"},
         {"20240305", ";value=date", "2024-03-05T09:00:00"},
-        {"20240305T140000", ";TZID=Europe/Berlin", "2024-03-05T14:00:00"},
-        {"20240305T140000", ";TZID=America/New_York", "2024-03-05T14:00:00"},
+        {"20240305", "", "2024-03-05T09:00:00"},
+        {"20240305T140000", ";TZID=Nowhere/Unknown", "2024-03-05T14:00:00"},
         {" 20240305T140000 ", "", "2024-03-05T14:00:00"},
         {"20240305T140000", ";VALUE=DATE-TIME", "2024-03-05T14:00:00"},
         {"20240229T235959", "", "2024-02-29T23:59:59"},
@@ -118,7 +118,7 @@ TEST(IcsDatetime, ReadsDatesAndLocalTimes) {
 }
 
 TEST(IcsDatetime, RefusesWhatItCannotRead) {
-    for (std::string_view v : {"20240305", "2024-03-05T14:00:00", "20240305T1400", "20240230T100000",
+    for (std::string_view v : {"2024030", "2024-03-05T14:00:00", "20240305T1400", "20240230T100000",
                                "20240305T250000", "20241305T100000", "00000101T000000", "", "garbage"})
         EXPECT_THROW(_ics_datetime(v, ""), IcsError) << v;
     EXPECT_THROW(_ics_datetime("2024030", ";VALUE=DATE"), IcsError);
@@ -154,12 +154,12 @@ TEST(RruleDates, Table) {
         Times exdates;
         Times expected;
     } cases[] = {
-        {"hourly: the start alone",
+        {"every twelve hours",
          "2024-03-05T10:00",
-         "FREQ=HOURLY",
+         "FREQ=HOURLY;INTERVAL=12;COUNT=3",
          "2024-03-10T00:00",
          {},
-         times({"2024-03-05T10:00"})},
+         times({"2024-03-05T10:00", "2024-03-05T22:00", "2024-03-06T10:00"})},
         {"no FREQ: the start alone",
          "2024-03-05T10:00",
          "COUNT=3",
@@ -323,36 +323,36 @@ TEST(RruleDates, Table) {
          "2024-12-31T00:00",
          {},
          times({"2024-03-05T08:00"})},
-        {"BYMONTHDAY: the start alone",
+        {"monthly by day of the month",
          "2024-03-05T08:00",
          "FREQ=MONTHLY;BYMONTHDAY=5,20",
-         "2024-12-31T00:00",
+         "2024-04-30T00:00",
          {},
-         times({"2024-03-05T08:00"})},
-        {"BYSETPOS: the start alone",
+         times({"2024-03-05T08:00", "2024-03-20T08:00", "2024-04-05T08:00", "2024-04-20T08:00"})},
+        {"the first Tuesday or Wednesday of the month",
          "2024-03-05T08:00",
          "FREQ=MONTHLY;BYDAY=TU,WE;BYSETPOS=1",
-         "2024-12-31T00:00",
+         "2024-05-31T00:00",
          {},
-         times({"2024-03-05T08:00"})},
-        {"BYMONTH: the start alone",
+         times({"2024-03-05T08:00", "2024-04-02T08:00", "2024-05-01T08:00"})},
+        {"yearly in two months",
          "2024-03-05T08:00",
          "FREQ=YEARLY;BYMONTH=3,9",
-         "2030-12-31T00:00",
+         "2025-12-31T00:00",
          {},
-         times({"2024-03-05T08:00"})},
-        {"BYHOUR: the start alone",
+         times({"2024-03-05T08:00", "2024-09-05T08:00", "2025-03-05T08:00", "2025-09-05T08:00"})},
+        {"daily at two hours",
          "2024-03-05T08:00",
          "FREQ=DAILY;BYHOUR=8,20",
-         "2024-12-31T00:00",
+         "2024-03-07T00:00",
          {},
-         times({"2024-03-05T08:00"})},
-        {"yearly by day: the start alone",
+         times({"2024-03-05T08:00", "2024-03-05T20:00", "2024-03-06T08:00", "2024-03-06T20:00"})},
+        {"yearly on every Tuesday",
          "2024-03-05T08:00",
          "FREQ=YEARLY;BYDAY=TU",
-         "2030-12-31T00:00",
+         "2024-03-20T00:00",
          {},
-         times({"2024-03-05T08:00"})},
+         times({"2024-03-05T08:00", "2024-03-12T08:00", "2024-03-19T08:00"})},
         {"yearly",
          "2024-03-05T08:00",
          "FREQ=YEARLY;INTERVAL=2",
@@ -491,7 +491,9 @@ TEST(ParseIcs, EventsThatYieldNothingOrKeepTheirStart) {
         {"cancelled series",
          {"BEGIN:VEVENT", "DTSTART:20240306T100000", "RRULE:FREQ=DAILY", "STATUS:CANCELLED", "END:VEVENT"},
          {}},
-        {"bare date without VALUE=DATE", {"BEGIN:VEVENT", "DTSTART:20240306", "END:VEVENT"}, {}},
+        {"bare date without VALUE=DATE",
+         {"BEGIN:VEVENT", "DTSTART:20240306", "END:VEVENT"},
+         times({"2024-03-06T09:00"})},
         {"all-day at 09:00",
          {"BEGIN:VEVENT", "DTSTART;VALUE=DATE:20240306", "END:VEVENT"},
          times({"2024-03-06T09:00"})},
@@ -506,9 +508,9 @@ TEST(ParseIcs, EventsThatYieldNothingOrKeepTheirStart) {
          {"BEGIN:VEVENT", "DTSTART:20240306T100000", "BEGIN:VEVENT", "UID:second", "END:VEVENT"},
          {}},
         {"lines outside events are ignored", {"DTSTART:20240306T100000", "BEGIN:VEVENT", "END:VEVENT"}, {}},
-        {"a parameter with a colon ends the head there",
-         {"BEGIN:VEVENT", "DTSTART;X-NOTE=\"a:b\":20240306T100000", "END:VEVENT"},
-         {}},
+        {"a quoted parameter may hold a colon and a semicolon",
+         {"BEGIN:VEVENT", "DTSTART;X-NOTE=\"a:b;c\":20240306T100000", "END:VEVENT"},
+         times({"2024-03-06T10:00"})},
         {"all-day series with an all-day excluded date",
          {"BEGIN:VEVENT", "DTSTART;VALUE=DATE:20240306", "RRULE:FREQ=DAILY;COUNT=3",
           "EXDATE;VALUE=DATE:20240307", "END:VEVENT"},
@@ -526,12 +528,12 @@ TEST(ParseIcs, EventsThatYieldNothingOrKeepTheirStart) {
     }
 }
 
-TEST(ParseIcs, AParameterValueWithAColonEndsTheHead) {
+TEST(ParseIcs, AQuotedParameterValueMayHoldAColon) {
     auto occ = parse_ics(ics({"BEGIN:VEVENT", "DTSTART:20240306T100000",
-                              "DESCRIPTION;ALTREP=\"cid:part1\":Hello", "END:VEVENT"}),
+                              "DESCRIPTION;ALTREP=\"cid:part1\":Hello: world", "END:VEVENT"}),
                          60, NOW);
     ASSERT_EQ(occ.size(), 1u);
-    EXPECT_EQ(occ[0].details(), "part1\":Hello");
+    EXPECT_EQ(occ[0].details(), "Hello: world");
 }
 
 TEST(ParseIcs, EventsInTextOrderAndEachByStart) {
@@ -578,7 +580,7 @@ TEST(ParseIcs, AMovedOccurrenceReplacesTheSeriesOne) {
 }
 
 TEST(ParseIcs, ACancelledOccurrenceRemovesTheSeriesOne) {
-    auto occ = parse_ics(ics({"BEGIN:VEVENT", "UID:c", "RECURRENCE-ID;TZID=Europe/Berlin:20240307T100000",
+    auto occ = parse_ics(ics({"BEGIN:VEVENT", "UID:c", "RECURRENCE-ID;TZID=Nowhere/Unknown:20240307T100000",
                               "DTSTART:20240307T100000", "STATUS:CANCELLED", "END:VEVENT", "BEGIN:VEVENT",
                               "UID:c", "DTSTART:20240306T100000", "RRULE:FREQ=DAILY;COUNT=3", "END:VEVENT"}),
                          60, NOW);

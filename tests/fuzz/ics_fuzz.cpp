@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view rule = text.substr(0, text.find('\n'));
     auto dates = tw::_rrule_dates(tw::IcsTime{tw::make_dt(2020, 1, 31, 10, 0, 0), size % 2 == 1}, rule,
                                   NOW + std::chrono::days{60}, {}, NOW);
-    check(dates.size() <= 800 * 31);
+    check(dates.size() <= 100'001); // the reader's cap on event times, plus the one that trips it
     for (size_t i = 1; i < dates.size(); ++i)
         check(dates[i - 1] <= dates[i]);
     return 0;
