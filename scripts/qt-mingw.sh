@@ -9,7 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 recipe="$root/scripts/build-qt6-mingw-static.sh"
 key=$(sha256sum "$recipe" | cut -c1-12)
-cache=${TOCKWELL_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tockwell}/qt6-mingw-static-$key
+cache=${TOCKWELL_QT_CACHE:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/tockwell}/qt6-mingw-static-$key
 if [ -f "$cache/qt6-mingw-static/lib/cmake/Qt6/qt.toolchain.cmake" ]; then
     echo "$cache/qt6-mingw-static"
     exit 0
