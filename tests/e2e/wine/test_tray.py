@@ -29,9 +29,14 @@ class Tray(WineTest):
         icon = wait_for(tray_icon, 30, 0.2)
         self.assertTrue(icon, "no tray icon")
         before = set(program_windows())
-        # A real click: Wine ignores clicks sent to one window.
-        xdotool("mousemove", "--window", icon, "12", "12", "click", "3")
-        menu = wait_for(lambda: set(program_windows()) - before, 10, 0.1)
+
+        def open_menu():
+            # A real click: Wine ignores clicks sent to one window. The icon may be docked
+            # before the program listens to it, so a click that opens nothing is repeated.
+            xdotool("mousemove", "--window", icon, "12", "12", "click", "3")
+            return wait_for(lambda: set(program_windows()) - before, 3, 0.1)
+
+        menu = wait_for(open_menu, 30, 0.5)
         self.assertTrue(menu, "no tray menu")
         xdotool("key", "Up", "Return")  # the last item: "Quit"
         self.assertTrue(wait_for(lambda: p.proc.poll() is not None, 20), "Quit did not end the program")
