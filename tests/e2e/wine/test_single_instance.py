@@ -2,7 +2,8 @@
 import unittest
 
 from harness import wait_for, xdotool
-from wine_harness import MAIN_TITLE, WineTest
+from test_main_window import clocks_box, screenshot
+from wine_harness import MAIN_TITLE, WineTest, window_geometry
 
 
 class SingleInstance(WineTest):
@@ -10,6 +11,10 @@ class SingleInstance(WineTest):
         p = self.program({"alarms": [], "notes": [], "settings": {"startup_done": True}}).start()
         main = p.wait_window(MAIN_TITLE)
         self.assertTrue(main, "no main window")
+        # Minimised only once it has drawn itself: a window minimised while Wine is
+        # still mapping it may miss the state change.
+        g = wait_for(lambda: window_geometry(main[0]), 10)
+        self.assertTrue(wait_for(lambda: clocks_box(screenshot(".single.png"), g), 20, 0.5), "never drawn")
         xdotool("windowminimize", main[0])
         self.assertTrue(wait_for(lambda: not p.windows(MAIN_TITLE)), "could not minimise")
         second = p.launch_again()
