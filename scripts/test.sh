@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts a private desktop session (X server,
 # window manager, tray host, sound server) and runs every test: the Linux build,
-# the fuzzers for a bounded time and the Windows layer under Wine. Ends with one
+# the fuzzers for a bounded time, the Windows program and the Windows layer under
+# Wine, and the sanitizer builds. Ends with one
 # summary line over all test runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +20,8 @@ step() { "$@" || { echo "FAILED: $*"; status=1; }; }
 step scripts/ctest.sh build linux --timeout 300
 # The fuzz targets for a bounded time each (longer by hand: tests/fuzz/run.sh 3600).
 step tests/fuzz/run.sh 20
+# The Windows program, cross-built and driven under Wine in the same session.
+step scripts/test-windows-program.sh
 stop_session
 
 # The Windows layer: cross-built and run under Wine.

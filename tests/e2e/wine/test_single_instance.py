@@ -1,0 +1,27 @@
+"""Under Wine, a second Tockwell.exe ends at once and brings the first one forward."""
+import unittest
+
+from harness import wait_for, xdotool
+from test_main_window import clocks_box, screenshot
+from wine_harness import MAIN_TITLE, WineTest, window_geometry
+
+
+class SingleInstance(WineTest):
+    def test_second_start_ends_and_the_first_comes_forward(self):
+        p = self.program({"alarms": [], "notes": [], "settings": {"startup_done": True}}).start()
+        main = p.wait_window(MAIN_TITLE)
+        self.assertTrue(main, "no main window")
+        # Minimised only once it has drawn itself: a window minimised while Wine is
+        # still mapping it may miss the state change.
+        g = wait_for(lambda: window_geometry(main[0]), 10)
+        self.assertTrue(wait_for(lambda: clocks_box(screenshot(".single.png"), g), 20, 0.5), "never drawn")
+        xdotool("windowminimize", main[0])
+        self.assertTrue(wait_for(lambda: not p.windows(MAIN_TITLE)), "could not minimise")
+        second = p.launch_again()
+        self.assertEqual(second.returncode, 0)
+        self.assertTrue(p.wait_window(MAIN_TITLE, 20), "the first window did not come back")
+        self.assertIsNone(p.proc.poll(), "the first copy ended")
+
+
+if __name__ == "__main__":
+    unittest.main()
