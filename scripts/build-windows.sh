@@ -46,7 +46,8 @@ stage=$(mktemp -d "${TMPDIR:-/tmp}/tockwell-zip.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 mkdir "$stage/Tockwell"
 cp "$dir/Tockwell.exe" "$stage/Tockwell/"
-cp resources/fonts/OpenSans-LICENSE.txt resources/fonts/Gelasio-OFL.txt "$stage/Tockwell/"
+cp resources/fonts/OpenSans-LICENSE.txt resources/fonts/Gelasio-OFL.txt resources/fonts/TockwellSymbols-LICENSE.txt \
+    "$stage/Tockwell/"
 sed "s/@VERSION@/$version/" resources/windows/README.txt.in | sed 's/$/\r/' >"$stage/Tockwell/README.txt"
 zip="$PWD/$dir/Tockwell-$version-win64.zip"
 rm -f "$zip"
