@@ -2,7 +2,9 @@
 else the program has open: real X input on the real binary."""
 import datetime
 import os
+import shutil
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -49,6 +51,48 @@ def footer_ink(where):
     return sum(n for n, c in counts if sum(abs(a - b) for a, b in zip(c, background)) > 60)
 
 
+def window_box(wid):
+    out = xdotool("getwindowgeometry", "--shell", wid)
+    g = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+    return int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
+
+
+def click_check_for_updates(p, wid):
+    """Settings tab, scrolled to its end, then the lowest teal button at the page's
+    left: "Check for updates" (the version line under it is thinner teal text)."""
+    x, y, w, h = window_box(wid)
+    xdotool("mousemove", str(x + w * 9 // 10), str(y + h - 71), "click", "1")  # the Settings tab
+    xdotool("mousemove", str(x + w // 2), str(y + h // 2))
+
+    def button():
+        xdotool("click", "5")
+        img = screenshot(p.root)
+        hits = [(i, j) for j in range(y + 250, y + h - 150, 2) for i in range(x + 20, x + 300, 2)
+                if (lambda c: c[0] < 90 and c[1] > 170 and c[2] > 160)(img.getpixel((i, j)))]
+        rows = sorted({j for _, j in hits})
+        runs = []
+        for j in rows:
+            if runs and j - runs[-1][-1] <= 4:
+                runs[-1].append(j)
+            else:
+                runs.append([j])
+        tall = [r for r in runs if r[-1] - r[0] >= 18]
+        if not tall:
+            return None
+        return [q for q in hits if tall[-1][0] <= q[1] <= tall[-1][-1]]
+
+    # Scrolled until the button stops moving: the page's end.
+    last = None
+    for _ in range(40):
+        row = button()
+        if row and last and row[0] == last[0]:
+            break
+        last = row
+    assert last, "no Check for updates button"
+    xdotool("mousemove", str(sum(q[0] for q in last) // len(last)), str(sum(q[1] for q in last) // len(last)),
+            "click", "1")
+
+
 class Answering(ProgramTest):
     def overdue(self, title="Answer me", **settings):
         d, hm = stamp(datetime.datetime.now() - datetime.timedelta(minutes=3))
@@ -61,19 +105,17 @@ class Answering(ProgramTest):
         self.assertTrue(wait_for(lambda: done_button(p.root), timeout=10), "MARK AS DONE not on screen")
         return wids[0]
 
-    def test_a_question_box_on_the_main_window_leaves_the_popup_clickable(self):
-        # Due a few seconds after start, while the question is open.
+    def snoozed_alarm(self, seconds):
+        """An alarm that rang before and falls due again a few seconds after start."""
         d, hm = stamp(datetime.datetime.now() - datetime.timedelta(minutes=10))
-        until = (datetime.datetime.now() + datetime.timedelta(seconds=8)).replace(microsecond=0)
-        a = alarm("aaaaaaaaaaaa", d, hm, title="Answer me", category="Other",
-                  last_fired=d + "T" + hm + ":00", snooze_until=until.isoformat())
-        p = self.program({"alarms": [a], "notes": [], "settings": {"close_to_tray": False}}).start()
-        main = p.wait_window("^" + MAIN_TITLE)
-        self.assertTrue(main, "no main window")
-        subprocess.run(["wmctrl", "-i", "-c", main[0]], timeout=10)
-        self.assertTrue(p.wait_window("^Close Tockwell$"), "no question")
-        self.popup(p, timeout=30)
-        self.assertTrue(p.windows("^Close Tockwell$"), "the question went away")
+        until = (datetime.datetime.now() + datetime.timedelta(seconds=seconds)).replace(microsecond=0)
+        return alarm("aaaaaaaaaaaa", d, hm, title="Answer me", category="Other",
+                     last_fired=d + "T" + hm + ":00", snooze_until=until.isoformat()), until
+
+    def snooze_past_the_question(self, p, question, until):
+        """With the question open, the popup arrives; one click on "Snooze 5 min" answers it."""
+        self.popup(p, timeout=40)
+        self.assertTrue(p.windows(question), "the question went away")
         _, y, right = done_button(p.root)
         xdotool("mousemove", str(right + 8 + 10 + 40), str(y), "click", "1")
         self.assertTrue(wait_for(lambda: (p.alarm("aaaaaaaaaaaa") or {}).get("snooze_until") != until.isoformat()
@@ -81,8 +123,31 @@ class Answering(ProgramTest):
                         "one click did not snooze")
         self.assertTrue(wait_for(lambda: not p.windows("^Tockwell - Answer me$"), timeout=5), "popup stayed")
         # The question is still there, and still answers.
-        self.assertTrue(p.windows("^Close Tockwell$"))
+        self.assertTrue(p.windows(question))
         self.assertIsNone(p.proc.poll())
+
+    def test_a_question_box_on_the_main_window_leaves_the_popup_clickable(self):
+        a, until = self.snoozed_alarm(8)
+        p = self.program({"alarms": [a], "notes": [], "settings": {"close_to_tray": False}}).start()
+        main = p.wait_window("^" + MAIN_TITLE)
+        self.assertTrue(main, "no main window")
+        subprocess.run(["wmctrl", "-i", "-c", main[0]], timeout=10)
+        self.assertTrue(p.wait_window("^Close Tockwell$"), "no question")
+        self.snooze_past_the_question(p, "^Close Tockwell$", until)
+
+    def test_b_the_update_question_leaves_the_popup_clickable(self):
+        share = tempfile.mkdtemp(prefix="tockwell-share-")
+        self.addCleanup(shutil.rmtree, share, True)
+        with open(os.path.join(share, "version.txt"), "w", encoding="utf-8") as f:
+            f.write("9.9.9\nA newer one.\n")
+        a, until = self.snoozed_alarm(30)
+        p = self.program({"alarms": [a], "notes": [],
+                          "settings": {"update_source": share, "auto_update": True}}).start()
+        main = p.wait_window("^" + MAIN_TITLE)
+        self.assertTrue(main, "no main window")
+        click_check_for_updates(p, main[0])
+        self.assertTrue(p.wait_window("^Update available$", timeout=20), "no update question")
+        self.snooze_past_the_question(p, "^Update available$", until)
 
     def test_keyboard_alone_answers_the_popup(self):
         p = self.program(self.overdue()).start()
