@@ -1,4 +1,5 @@
 #include "feed/recur.h"
+#include "platform/civil_days.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,44 +13,14 @@ constexpr long long DAY = 86400;
 // Larger intervals are all alike: no second occurrence fits in the date range.
 constexpr long long MAX_INTERVAL = 1'000'000'000;
 
-long long floor_div(long long a, long long b) {
-    long long q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
-// Day numbers from 1 January 1970 and back (proleptic Gregorian).
-long long days_from_civil(long long y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    long long era = floor_div(y, 400);
-    long long yoe = y - era * 400;
-    long long doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-struct Civil {
-    long long y;
-    unsigned m, d;
-};
-
-Civil civil_from_days(long long z) {
-    z += 719468;
-    long long era = floor_div(z, 146097);
-    long long doe = z - era * 146097;
-    long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    long long mp = (5 * doy + 2) / 153;
-    unsigned d = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
-    unsigned m = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
-    return {yoe + era * 400 + (m <= 2), m, d};
-}
+using civil::Civil;
+using civil::civil_from_days;
+using civil::days_from_civil;
+using civil::floor_div;
+using civil::is_leap;
 
 int weekday_of(long long day) { // Monday = 0; day 0 was a Thursday
     return static_cast<int>(((day % 7) + 7 + 3) % 7);
-}
-
-bool is_leap(long long y) {
-    return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
 }
 
 unsigned month_length(long long y, unsigned m) {

@@ -1,5 +1,6 @@
 // Time zones from the Windows zone data (the registry's zone list), reached by
 // the zone's Windows key; IANA names are mapped to keys through CLDR's table.
+#include "platform/civil_days.h"
 #include "platform/platform.h"
 #include "platform/windows/wide.h"
 
@@ -13,30 +14,10 @@ namespace {
 
 constexpr long long DAY = 86400;
 
-long long floor_div(long long a, long long b) {
-    long long q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
-long long days_from_civil(long long y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    long long era = floor_div(y, 400);
-    long long yoe = y - era * 400;
-    long long doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
-}
-
-long long year_of(long long day) {
-    long long z = day + 719468, era = floor_div(z, 146097), doe = z - era * 146097;
-    long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    long long mp = (5 * doy + 2) / 153;
-    return yoe + era * 400 + (mp >= 10);
-}
-
-bool is_leap(long long y) {
-    return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
-}
+using civil::days_from_civil;
+using civil::floor_div;
+using civil::is_leap;
+using civil::year_of;
 
 // The local moment (seconds) a SYSTEMTIME change date names in year y: an
 // absolute date, or "the nth (5 = last) weekday of the month".
