@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace tw {
 
@@ -105,8 +106,8 @@ void Chip::keyPressEvent(QKeyEvent* e) {
         return;
     }
     e->accept();
-    const auto n = static_cast<long>(all.size());
-    const long next = ((at - all.begin()) + step + n) % n;
+    const auto n = static_cast<std::ptrdiff_t>(all.size());
+    const std::ptrdiff_t next = ((at - all.begin()) + step + n) % n;
     all[static_cast<size_t>(next)]->setFocus(Qt::TabFocusReason);
 }
 
