@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace tw {
 namespace {
@@ -92,17 +94,24 @@ TEST_F(AlarmsPage, TitleCountsAndEmptyState) {
 TEST_F(AlarmsPage, EmptyStateShowsTheBackdropAroundItsButton) {
     start();
     RButton* b = visible<RButton>("empty_button").at(0);
-    ASSERT_TRUE(wait_until([&] {
-        QApplication::processEvents();
-        return !BACKDROP.image_for(root->width(), root->height(), root->devicePixelRatioF()).isNull();
-    }));
-    root->repaint();
-    const QImage shot = root->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage back = BACKDROP.image_for(root->width(), root->height(), root->devicePixelRatioF())
-                            .convertToFormat(QImage::Format_RGB32);
     const QPoint c = b->mapTo(root.get(), b->rect().center());
-    for (const QPoint& at : {c - QPoint(b->width() / 2 + 30, 0), c + QPoint(b->width() / 2 + 30, 0),
-                             c - QPoint(0, b->height() / 2 + 6), c + QPoint(0, b->height() / 2 + 6)}) {
+    const std::vector<QPoint> around = {
+        c - QPoint(b->width() / 2 + 30, 0), c + QPoint(b->width() / 2 + 30, 0),
+        c - QPoint(0, b->height() / 2 + 6), c + QPoint(0, b->height() / 2 + 6)};
+    QImage shot, back;
+    // The page's backdrop arrives shortly after the page itself.
+    wait_until([&] {
+        QApplication::processEvents();
+        back = BACKDROP.image_for(root->width(), root->height(), root->devicePixelRatioF())
+                   .convertToFormat(QImage::Format_RGB32);
+        if (back.isNull())
+            return false;
+        shot = root->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return std::all_of(around.begin(), around.end(),
+                           [&](const QPoint& at) { return shot.pixel(at) == back.pixel(at); });
+    });
+    ASSERT_FALSE(back.isNull());
+    for (const QPoint& at : around) {
         EXPECT_EQ(QColor(shot.pixel(at)), QColor(back.pixel(at))) << at.x() << "," << at.y();
         EXPECT_NE(QColor(shot.pixel(at)), QColor(BG)) << at.x() << "," << at.y();
     }
