@@ -2,8 +2,7 @@
 # Installs what is missing, builds, starts a private desktop session (X server,
 # window manager, tray host, sound server) and runs every test: the Linux build,
 # the fuzzers for a bounded time, the Windows program and the Windows layer under
-# Wine, and the sanitizer builds. Ends with one
-# summary line over all test runs.
+# Wine, and the sanitizer builds. Ends with one summary line over all test runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export TOCKWELL_TEST_LOGS
