@@ -5,26 +5,17 @@ import os
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
 
-from PIL import Image
+import harness
+from harness import (MAIN_TITLE, ProgramTest, active_window, alarm, click_check_for_updates, overdue, stamp,
+                     stays, wait_for, window_box, xdotool)
 
-from harness import ProgramTest, alarm, wait_for, xdotool
-
-MAIN_TITLE = "Tockwell  -  Vontrellis"
 SHOTS = os.environ.get("TOCKWELL_SHOTS", "")
 
 
-def stamp(t):
-    return t.strftime("%Y-%m-%d"), t.strftime("%H:%M")
-
-
 def screenshot(where):
-    path = os.path.join(where, "shot.png")
-    subprocess.run(["import", "-window", "root", path], check=True, capture_output=True, timeout=20)
-    with Image.open(path) as img:
-        return img.convert("RGB")
+    return harness.screenshot(os.path.join(where, "shot.png"))
 
 
 def done_button(where):
@@ -51,51 +42,9 @@ def footer_ink(where):
     return sum(n for n, c in counts if sum(abs(a - b) for a, b in zip(c, background)) > 60)
 
 
-def window_box(wid):
-    out = xdotool("getwindowgeometry", "--shell", wid)
-    g = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
-    return int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
-
-
-def click_check_for_updates(p, wid):
-    """Settings tab, scrolled to its end, then the lowest teal button at the page's
-    left: "Check for updates" (the version line under it is thinner teal text)."""
-    x, y, w, h = window_box(wid)
-    xdotool("mousemove", str(x + w * 9 // 10), str(y + h - 71), "click", "1")  # the Settings tab
-    xdotool("mousemove", str(x + w // 2), str(y + h // 2))
-
-    def button():
-        xdotool("click", "5")
-        img = screenshot(p.root)
-        hits = [(i, j) for j in range(y + 250, y + h - 150, 2) for i in range(x + 20, x + 300, 2)
-                if (lambda c: c[0] < 90 and c[1] > 170 and c[2] > 160)(img.getpixel((i, j)))]
-        rows = sorted({j for _, j in hits})
-        runs = []
-        for j in rows:
-            if runs and j - runs[-1][-1] <= 4:
-                runs[-1].append(j)
-            else:
-                runs.append([j])
-        tall = [r for r in runs if r[-1] - r[0] >= 18]
-        if not tall:
-            return None
-        return [q for q in hits if tall[-1][0] <= q[1] <= tall[-1][-1]]
-
-    # Scrolled until the button stops moving: the page's end.
-    last = None
-    for _ in range(40):
-        row = button()
-        if row and last and row[0] == last[0]:
-            break
-        last = row
-    assert last, "no Check for updates button"
-    xdotool("mousemove", str(sum(q[0] for q in last) // len(last)), str(sum(q[1] for q in last) // len(last)),
-            "click", "1")
-
-
 class Answering(ProgramTest):
     def overdue(self, title="Answer me", **settings):
-        d, hm = stamp(datetime.datetime.now() - datetime.timedelta(minutes=3))
+        d, hm = overdue()
         return {"alarms": [alarm("aaaaaaaaaaaa", d, hm, title=title, category="Other")], "notes": [],
                 "settings": settings}
 
@@ -143,31 +92,34 @@ class Answering(ProgramTest):
         a, until = self.snoozed_alarm(30)
         p = self.program({"alarms": [a], "notes": [],
                           "settings": {"update_source": share, "auto_update": True}}).start()
-        main = p.wait_window("^" + MAIN_TITLE)
-        self.assertTrue(main, "no main window")
-        click_check_for_updates(p, main[0])
+        _, box = self.main_window(p)
+        self.assertTrue(click_check_for_updates(box, os.path.join(p.root, "shot.png")),
+                        "no Check for updates button")
         self.assertTrue(p.wait_window("^Update available$", timeout=20), "no update question")
         self.snooze_past_the_question(p, "^Update available$", until)
 
     def test_keyboard_alone_answers_the_popup(self):
         p = self.program(self.overdue()).start()
         wid = self.popup(p)
-        time.sleep(0.5)
+        # No activation by hand: the popup takes the keys by itself.
+        self.assertTrue(wait_for(lambda: active_window() == wid, timeout=10), "the popup is not active")
+        x, y, right = done_button(p.root)
+        ring = (x - (right - x) - 20, y - 40, right + 20, y + 40)  # the button and its glow margin
+        unfocused = screenshot(p.root).crop(ring).tobytes()
         xdotool("key", "Tab")
         if SHOTS:
             os.makedirs(SHOTS, exist_ok=True)
-            time.sleep(0.5)
+            wait_for(lambda: screenshot(p.root).crop(ring).tobytes() != unfocused, timeout=10)  # the focus ring
             screenshot(p.root).save(os.path.join(SHOTS, "popup-focus-on-done.png"))
         xdotool("key", "Return")
         confirm = p.wait_window("^Confirm$", timeout=10)
         self.assertTrue(confirm, "Enter on MARK AS DONE asked nothing")
         # No activation by hand: the question must get the keys by itself.
-        time.sleep(0.5)
+        self.assertTrue(wait_for(lambda: active_window() == confirm[0], timeout=10), "the question is not active")
         xdotool("key", "Return")
         self.assertTrue(wait_for(lambda: (p.alarm("aaaaaaaaaaaa") or {}).get("done"), timeout=10),
                         "done not written")
         self.assertTrue(wait_for(lambda: not p.windows("^Tockwell - Answer me$"), timeout=5), "popup stayed")
-        del wid
 
     def test_escape_ctrl_w_and_alt_f4_change_nothing(self):
         p = self.program(self.overdue()).start()
@@ -175,8 +127,8 @@ class Answering(ProgramTest):
         before = footer_ink(p.root)
         for key in ("Escape", "ctrl+w", "alt+F4"):
             xdotool("key", key)
-            time.sleep(0.6)
-            self.assertTrue(p.windows("^Tockwell - Answer me$"), key + " closed it")
+            # Nothing to wait for when nothing happens: the popup must stay for a while.
+            self.assertTrue(stays(lambda: p.windows("^Tockwell - Answer me$"), 0.6), key + " closed it")
         after = footer_ink(p.root)
         self.assertLess(abs(after - before), 0.1 * before + 20, (before, after))
         self.assertFalse((p.alarm("aaaaaaaaaaaa") or {}).get("done"))
@@ -212,13 +164,11 @@ class Answering(ProgramTest):
 
     @staticmethod
     def windowed_snooze(p, wid):
-        out = xdotool("getwindowgeometry", "--shell", wid)
-        g = {k: int(v) for k, v in (line.split("=", 1) for line in out.splitlines() if "=" in line)
-             if k in ("X", "Y", "WIDTH", "HEIGHT")}
+        wx, wy, _, wh = window_box(wid)
         img = screenshot(p.root)
         best = None
-        for y in range(g["Y"] + g["HEIGHT"] - 200, g["Y"] + g["HEIGHT"], 2):
-            xs = [x for x in range(g["X"], g["X"] + 500, 2)
+        for y in range(wy + wh - 200, wy + wh, 2):
+            xs = [x for x in range(wx, wx + 500, 2)
                   if (lambda c: c[0] < 140 and c[1] > 90 and c[2] > 180)(img.getpixel((x, y)))]
             if len(xs) > 40:
                 best = (max(xs) + 8 + 10 + 40, y)
@@ -226,16 +176,15 @@ class Answering(ProgramTest):
 
     @staticmethod
     def red_status(p, wid):
-        out = xdotool("getwindowgeometry", "--shell", wid)
-        g = {k: int(v) for k, v in (line.split("=", 1) for line in out.splitlines() if "=" in line)
-             if k in ("X", "Y", "WIDTH", "HEIGHT")}
+        wx, wy, _, wh = window_box(wid)
         img = screenshot(p.root)
         if SHOTS:
+            os.makedirs(SHOTS, exist_ok=True)
             img.save(os.path.join(SHOTS, "not-saved.png"))
-        y0 = min(g["Y"] + g["HEIGHT"], img.height) - 30
+        y0 = min(wy + wh, img.height) - 30
         red = 0
         for y in range(max(0, y0), y0 + 30):
-            for x in range(max(0, g["X"]), min(g["X"] + 600, img.width), 2):
+            for x in range(max(0, wx), min(wx + 600, img.width), 2):
                 r, gr, b = img.getpixel((x, y))
                 red += r > 200 and gr < 140 and b < 140
         return red > 20

@@ -2,19 +2,11 @@
 import datetime
 import os
 import subprocess
-import time
 import unittest
 
 import xpixels
-from harness import ProgramTest, alarm, wait_for, xdotool
-
-MAIN = "^Tockwell  -  Vontrellis"
-
-
-def geometry(wid):
-    out = xdotool("getwindowgeometry", "--shell", wid)
-    g = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
-    return int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
+from harness import (ProgramTest, alarm, centre, click, open_tab, page_pixels, screenshot, teal_points, wait_for,
+                     wait_steady, window_box, xdotool)
 
 
 def blue_pixels(x, y, w, h):
@@ -28,12 +20,6 @@ def blue_pixels(x, y, w, h):
                if abs(r - 0x5A) < 10 and abs(g - 0xA9) < 10 and abs(b - 0xFF) < 10)
 
 
-def click(x, y, button=1, times=1):
-    for _ in range(times):
-        xdotool("mousemove", str(x), str(y), "click", str(button))
-        time.sleep(0.08)
-
-
 class Editor(ProgramTest):
     def test_alarm_made_in_the_editor_is_stored_and_rings(self):
         start = datetime.datetime.now()
@@ -44,21 +30,19 @@ class Editor(ProgramTest):
         if want.hour != default.hour and default.hour in (0, 12):
             self.skipTest("the wheel's hour column would cross AM/PM")
         p = self.program({"alarms": [], "notes": [], "settings": {"fullscreen": False}}).start()
-        wid = p.wait_window(MAIN)
-        self.assertTrue(wid, "no main window")
-        x, y, w, h = geometry(wid[0])
-        time.sleep(0.5)
-        empty_page = blue_pixels(x, y, w, h)
-        # The "New" tab: fourth of five columns, in the tab bar above the 30 px footer.
-        click(x + int(w * 3.5 / 5), y + h - 30 - 41)
-        time.sleep(0.5)
+        wid, box = self.main_window(p)
+        x, y, w, h = box
+        shot = os.path.join(p.root, "page.png")
+        empty_page = wait_steady(lambda: page_pixels(wid, shot) and blue_pixels(x, y, w, h))
+        self.assertIsNotNone(empty_page, "the Alarms page never settled")
+        self.assertTrue(open_tab(box, "new"), "the New tab did not open")
         # Label: the first entry in the focus chain.
         xdotool("key", "Tab")
         xdotool("type", "--delay", "20", "Standup from xdotool")
         # The time wheel sits in the first card under the editor's top bar; wheel
         # turns on the minute column move the minutes back one at a time.
         wheel_y = y + 140 + 66 + 6 + 14 + 38 + 10 + 107
-        click(x + 22 + int((w - 44) * 0.5), wheel_y, button=4, times=8)
+        click(x + 22 + int((w - 44) * 0.5), wheel_y, button=4, repeat=8)
         if want.hour != default.hour:
             click(x + 22 + int((w - 44) * 0.32), wheel_y, button=4)
         # The orange check mark at the right of the top bar saves.
@@ -84,28 +68,22 @@ class Editor(ProgramTest):
         p = self.program({"alarms": [alarm("eeeeeeeeeeee", due.strftime("%Y-%m-%d"), due.strftime("%H:%M"),
                                            title="Over the editor")],
                           "notes": [], "settings": {"fullscreen": False}}).start()
-        wid = p.wait_window(MAIN)
-        self.assertTrue(wid, "no main window")
-        x, y, w, h = geometry(wid[0])
-        click(x + int(w * 2.5 / 5), y + h - 30 - 41)  # Notes tab
-        time.sleep(0.5)
+        _, box = self.main_window(p)
+        x, y, w, h = box
+        self.assertTrue(open_tab(box, "notes"), "the Notes tab did not open")
         click(x + w - 24 - 60, y + 140 + 37)  # "New Note" on the page title
         self.assertTrue(p.wait_window("^Sticky Note$"), "no note editor")
         popup = p.wait_window("^Tockwell - Over the editor$", timeout=150)
         self.assertTrue(popup, "it did not ring")
-        time.sleep(1.0)
         # The popup is above the editor: its done button (teal) is found on screen and clicked.
         shot = os.path.join(p.root, "shot.png")
-        subprocess.run(["import", "-window", "root", shot], check=True)
-        from PIL import Image
-        img = Image.open(shot).convert("RGB")
-        px, py, pw, ph = geometry(popup[0])
-        teal = [(i, j) for j in range(py, py + ph, 3) for i in range(px, px + pw, 3)
-                if (lambda c: c[0] < 90 and c[1] > 170 and c[2] > 160)(img.getpixel((i, j)))]
+
+        def done_button():
+            box = window_box(popup[0])
+            return box and teal_points(screenshot(shot), box[0], box[1], box[0] + box[2], box[1] + box[3], 3)
+        teal = wait_for(done_button, timeout=15)
         self.assertTrue(teal, "no done button visible on the popup")
-        bx = sum(q[0] for q in teal) // len(teal)
-        by = sum(q[1] for q in teal) // len(teal)
-        click(bx, by)
+        click(*centre(teal))
         confirm = p.wait_window("^Confirm$", timeout=10)
         self.assertTrue(confirm, "no confirmation above the editor")
         xdotool("windowactivate", "--sync", confirm[0])

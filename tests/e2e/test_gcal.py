@@ -5,7 +5,7 @@ import threading
 import time
 import unittest
 
-from harness import ProgramTest, alarm, wait_for
+from harness import MAIN_TITLE, ProgramTest, alarm, span, wait_for
 
 SECRET_PATH = "/calendar/ical/me%40example.com/private-e2e5ecret/basic.ics"
 
@@ -125,8 +125,8 @@ class CalendarImport(ProgramTest):
     def test_no_fetch_when_the_sync_is_off(self):
         p = self.program({"alarms": [], "notes": [],
                           "settings": settings(self.feed.url(), gcal_auto=False)}).start()
-        self.assertTrue(p.wait_window("^Tockwell  -  Vontrellis"))
-        time.sleep(6)
+        self.assertTrue(p.wait_window("^" + MAIN_TITLE))
+        span(6)  # past the 4 s after start at which an automatic import fetches
         self.assertEqual(self.feed.requests, [])
         self.assertIsNone(p.proc.poll())
 

@@ -6,45 +6,25 @@ import subprocess
 import time
 import unittest
 
-from PIL import Image
-
 import xpixels
-from harness import BINARY, ProgramTest, alarm, wait_for, xdotool
-from test_sound import Recording, rms
+from harness import (BINARY, MAIN_TITLE, ProgramTest, alarm, overdue, screenshot, span, stacking, stamp, stays,
+                     page_pixels, wait_for, wait_steady, window_box, xdotool)
+from test_sound import listen, rms
 
 SHOTS = os.path.join(os.path.dirname(BINARY) if BINARY else ".", "screenshots")
 ORANGE = (0xFF, 0x9F, 0x2F)
 BG_DEEP = (0x0A, 0x0F, 0x12)
 
 
-def stamp(t):
-    return t.strftime("%Y-%m-%d"), t.strftime("%H:%M")
-
-
-def screenshot(path=None):
-    path = path or os.path.join(SHOTS, ".shot.png")
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    subprocess.run(["import", "-window", "root", path], check=True, capture_output=True, timeout=20)
-    with Image.open(path) as img:
-        return img.convert("RGB")
-
-
-def geometry(wid):
-    out = xdotool("getwindowgeometry", "--shell", wid)
-    values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
-    return {k: int(v) for k, v in values.items() if k in ("X", "Y", "WIDTH", "HEIGHT")}
-
-
-def stacking():
-    out = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], capture_output=True,
-                         text=True).stdout
-    return [int(w.strip(","), 16) for w in out.split("#", 1)[-1].split() if w.strip(",")]
+def covers_the_screen(wid):
+    """The window's box once it covers the whole 1920 x 1080 screen, else None."""
+    box = window_box(wid)
+    return box if box and box[2] * box[3] >= 0.99 * 1920 * 1080 else None
 
 
 class Popup(ProgramTest):
     def ring(self, **extra):
-        t = datetime.datetime.now() - datetime.timedelta(minutes=3)
-        d, hm = stamp(t)
+        d, hm = overdue()
         a = alarm("aaaaaaaaaaaa", d, hm, title="Board review", priority="High",
                   details="Bring the Q3 figures and the signed minutes.", location="Room 4",
                   **extra)
@@ -64,14 +44,17 @@ class Popup(ProgramTest):
     def in_phase(self, on, grab, timeout=10.0):
         """grab() run in the wanted blink phase (frame orange, or dark), checked on both sides."""
         want = ORANGE if on else BG_DEEP
-        end = time.monotonic() + timeout
-        while time.monotonic() < end:
+
+        def in_it():
             if self.frame() == want:
                 got = grab()
                 if self.frame() == want:
-                    return got
-            time.sleep(0.01)
-        self.fail(f"never in the {'on' if on else 'off'} phase: {self.frame()}")
+                    return (got,)
+            return None
+        found = wait_for(in_it, timeout, interval=0.01)
+        if not found:
+            self.fail(f"never in the {'on' if on else 'off'} phase: {self.frame()}")
+        return found[0]
 
     def footer(self):
         return xpixels.region(self.screen, 60, 1030, 640, 40)
@@ -90,20 +73,18 @@ class Popup(ProgramTest):
 
     def test_overdue_high_alarm_takes_the_screen_and_will_not_close(self):
         p, wid = self.ring()
-        time.sleep(0.6)
-        g = geometry(wid)
-        covered = g["WIDTH"] * g["HEIGHT"] / (1920 * 1080)
-        print(f"popup covers {covered:.3%} of the screen")
-        self.assertGreaterEqual(covered, 0.99)
+        box = wait_for(lambda: covers_the_screen(wid), timeout=10)
+        self.assertTrue(box, f"the popup does not cover the screen: {window_box(wid)}")
+        print(f"popup covers {box[2] * box[3] / (1920 * 1080):.3%} of the screen")
 
         # Blinking: the frame is orange in the on phase, dark in the off phase, and
         # two looks one period (470 ms) apart differ.
         self.in_phase(True, self.frame)  # painted
         samples = []
         start = time.monotonic()
-        while time.monotonic() - start < 2.5:
+        while time.monotonic() - start < 2.5:  # the blink, sampled every 10 ms for 2.5 s
             samples.append((time.monotonic(), self.frame()))
-            time.sleep(0.01)
+            span(0.01)
         odd = [(round(t - start, 3), c) for t, c in samples if c not in (ORANGE, BG_DEEP)]
         self.assertEqual({c for _, c in samples}, {ORANGE, BG_DEEP}, (odd[:5], len(odd), len(samples)))
         flips = [t for (t, c), (_, prev) in zip(samples[1:], samples) if c != prev]
@@ -114,34 +95,32 @@ class Popup(ProgramTest):
         # the off phase and not a flip that a few ms of jitter can move either way.
         self.in_phase(False, self.frame)
         self.assertTrue(wait_for(lambda: self.frame() == ORANGE, timeout=2, interval=0.005))
-        time.sleep(0.235)
+        span(0.235)  # half a phase: the middle of the on phase
         first = self.frame()
-        time.sleep(0.47)
+        span(0.47)  # one phase later: the middle of the off phase
         self.assertNotEqual(self.frame(), first)
         for _ in range(8):
-            img = screenshot()
+            img = screenshot(os.path.join(SHOTS, ".shot.png"))
             if img.getpixel((3, 3)) == ORANGE:
                 img.save(os.path.join(SHOTS, "popup.png"))
                 break
 
         if os.environ.get("PULSE_SERVER"):
-            rec = Recording()
-            time.sleep(1.5)
-            samples, _ = rec.stop()
-            self.assertGreater(rms(samples), 0.05, "no sound on the sink")
+            self.assertGreater(rms(listen(1.5)), 0.05, "no sound on the sink")
 
-        # The footer's warning in the on phase, before and after each refusal.
+        # The footer's warning in the on phase, before and after each refusal: the
+        # close request is answered once the warning has changed.
         before = self.in_phase(True, self.footer)
         subprocess.run(["wmctrl", "-c", "Tockwell - Board review"], timeout=10)
-        time.sleep(0.8)
+        after = wait_for(lambda: (lambda f: f if f != before else None)(self.in_phase(True, self.footer)),
+                         timeout=10)
+        self.assertTrue(after, "the warning did not change")
         self.assertTrue(p.windows("^Tockwell - Board review$"), "wmctrl -c closed it")
-        after = self.in_phase(True, self.footer)
-        self.assertNotEqual(before, after, "the warning did not change")
         for keys in (["key", "alt+F4"], ["key", "Escape"], ["key", "ctrl+w"]):
             xdotool("windowactivate", "--sync", wid)
             xdotool(*keys)
-            time.sleep(0.8)
-            self.assertTrue(p.windows("^Tockwell - Board review$"), f"{keys[1]} closed it")
+            # Nothing to wait for when nothing happens: the popup must stay for a while.
+            self.assertTrue(stays(lambda: p.windows("^Tockwell - Board review$"), 0.8), f"{keys[1]} closed it")
         self.assertEqual(self.in_phase(True, self.footer), after)
 
         # Minimised, it comes back.
@@ -192,11 +171,9 @@ class Popup(ProgramTest):
         self.assertTrue(wait_for(lambda: not p.windows("^Tockwell - Board review$"), timeout=5),
                         "the popup stayed")
         if os.environ.get("PULSE_SERVER"):
-            time.sleep(0.5)
-            rec = Recording()
-            time.sleep(1.0)
-            samples, _ = rec.stop()
-            self.assertLess(rms(samples), 0.01, "the sound went on")
+            # Silent soon after, and it stays silent.
+            self.assertTrue(wait_for(lambda: rms(listen(0.3)) < 0.01, timeout=5), "the sound went on")
+            self.assertLess(rms(listen(1.0)), 0.01, "the sound came back")
 
     def test_snooze_five_minutes(self):
         p, wid = self.ring()
@@ -218,7 +195,7 @@ class Popup(ProgramTest):
         a = alarm("bbbbbbbbbbbb", d, hm, title="Call back", last_fired=(now - datetime.timedelta(minutes=5))
                   .isoformat(), snooze_until=until.isoformat())
         p = self.program({"alarms": [a], "notes": [], "settings": {}}).start()
-        self.assertTrue(p.wait_window("^Tockwell  -  Vontrellis"))
+        self.assertTrue(p.wait_window("^" + MAIN_TITLE))
         self.assertFalse(p.windows("^Tockwell - Call back$"), "rang before its snooze time")
         self.assertTrue(p.wait_window("^Tockwell - Call back$", timeout=10), "did not ring again")
         self.assertGreaterEqual(datetime.datetime.now(), until)
@@ -237,13 +214,11 @@ class Popup(ProgramTest):
                                 location="Clinic, 2nd floor" if i == 0 else ""))
         alarms[2]["enabled"] = False
         p = self.program({"alarms": alarms, "notes": [], "settings": {}}).start()
-        wids = p.wait_window("^Tockwell  -  Vontrellis")
-        self.assertTrue(wids)
-        xdotool("windowactivate", "--sync", wids[0])
-        time.sleep(1.5)
-        os.makedirs(SHOTS, exist_ok=True)
-        subprocess.run(["import", "-window", wids[0], os.path.join(SHOTS, "main_window.png")], check=True,
-                       timeout=20)
+        wid, _ = self.main_window(p)
+        xdotool("windowactivate", "--sync", wid)
+        self.assertTrue(wait_steady(lambda: page_pixels(wid, os.path.join(p.root, "page.png"))),
+                        "the page never settled")
+        screenshot(os.path.join(SHOTS, "main_window.png"), wid)
 
 
 if __name__ == "__main__":

@@ -4,7 +4,7 @@ import os
 import time
 import unittest
 
-from harness import ProgramTest, alarm, wait_for, xdotool
+from harness import MAIN_TITLE, ProgramTest, alarm, stays, wait_for
 
 
 def past(minutes):
@@ -26,9 +26,9 @@ class Scheduler(ProgramTest):
         print(f"last_fired written {time.monotonic() - started:.2f} s after start")
         self.assertTrue(p.wait_window("^Tockwell - Stand-up$"), "no popup for the first alarm")
         self.assertTrue(p.wait_window("^Tockwell - Pills$"), "no popup for the second alarm")
-        # One popup each, even after more ticks.
-        time.sleep(2.5)
-        self.assertEqual(len(p.windows("^Tockwell - Stand-up$")), 1)
+        # One popup each, even after more ticks (one a second).
+        self.assertTrue(stays(lambda: len(p.windows("^Tockwell - Stand-up$")) == 1, 2.5),
+                        p.windows("^Tockwell - Stand-up$"))
 
     def test_unanswered_ring_rings_again_after_restart(self):
         d, t = past(10)
@@ -45,7 +45,7 @@ class Scheduler(ProgramTest):
         self.assertEqual(len(aside), 1)
         with open(os.path.join(p.data_dir, aside[0])) as f:
             self.assertEqual(f.read(), "{ this is not json")
-        self.assertTrue(p.wait_window("^Tockwell  -  Vontrellis"))
+        self.assertTrue(p.wait_window("^" + MAIN_TITLE))
 
 
 if __name__ == "__main__":

@@ -3,28 +3,14 @@ the README (scripts/screenshots.sh). The program sees no system font at all, as 
 a fresh machine: everything it draws comes from its own fonts."""
 import datetime
 import os
-import subprocess
-import time
+import shutil
 import unittest
 
-from PIL import Image, ImageChops
-
-from harness import BINARY, ProgramTest, alarm, wait_for, xdotool
+from harness import BINARY, TABS, ProgramTest, alarm, open_tab, page_pixels, wait_steady, xdotool
 
 SHOTS = os.path.join(os.path.dirname(BINARY) if BINARY else ".", "screenshots")
-TABS = ["alarms", "calendar", "notes", "form", "settings"]
-
-
-def geometry(wid):
-    out = xdotool("getwindowgeometry", "--shell", wid)
-    values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
-    return {k: int(v) for k, v in values.items() if k in ("X", "Y", "WIDTH", "HEIGHT")}
-
-
-def capture(wid, path):
-    subprocess.run(["import", "-window", wid, path], check=True, capture_output=True, timeout=20)
-    with Image.open(path) as img:
-        return img.convert("RGB")
+# The file names the README uses, one a tab.
+NAMES = {"new": "form"}
 
 
 class Screens(ProgramTest):
@@ -50,38 +36,23 @@ class Screens(ProgramTest):
         with_system_fonts = p.env
         p.env = lambda: {**with_system_fonts(), "FONTCONFIG_FILE": conf}
         p.start()
-        wids = p.wait_window("^Tockwell  -  Vontrellis")
-        self.assertTrue(wids)
-        wid = wids[0]
+        wid, box = self.main_window(p)
         xdotool("windowactivate", "--sync", wid)
+        tmp = os.path.join(p.root, "screens.png")
         os.makedirs(SHOTS, exist_ok=True)
-        g = geometry(wid)
-        tmp = os.path.join(SHOTS, ".screens.png")
         before = None
-        for i, key in enumerate(TABS):
-            # The tab bar's five equal columns, 30 px of footer below it.
-            x = g["WIDTH"] * (i + 0.5) / 5
-            y = g["HEIGHT"] - 30 - 41
-            xdotool("mousemove", "--window", wid, str(int(x)), str(int(y)), "click", "1")
-            xdotool("mousemove", "--window", wid, "5", "5")
+        for tab in TABS:
+            self.assertTrue(open_tab(box, tab), f"the {tab} tab did not open")
+            xdotool("mousemove", "--window", wid, "5", "5")  # no hover look on the tab bar
 
-            def page(img):
-                # The page between header and tab bar: the header's clocks tick.
-                return img.crop((0, g["HEIGHT"] // 4, g["WIDTH"], g["HEIGHT"] - 30 - 82))
+            def page():
+                # A new page, drawn and no longer changing (the header's clocks tick).
+                now = page_pixels(wid, tmp)
+                return now if now != before else None
 
-            def settled():
-                a = capture(wid, tmp)
-                if before is not None and not ImageChops.difference(page(a), page(before)).getbbox():
-                    return None
-                time.sleep(0.4)
-                b = capture(wid, tmp)
-                return b if not ImageChops.difference(page(a), page(b)).getbbox() else None
-
-            shot = wait_for(settled, timeout=15)
-            self.assertIsNotNone(shot, f"the {key} page never settled")
-            shot.save(os.path.join(SHOTS, f"page_{key}.png"))
-            before = shot
-        os.remove(tmp)
+            before = wait_steady(page)
+            self.assertIsNotNone(before, f"the {tab} page never settled")
+            shutil.copyfile(tmp, os.path.join(SHOTS, f"page_{NAMES.get(tab, tab)}.png"))  # the steady look
 
 
 if __name__ == "__main__":

@@ -14,7 +14,7 @@ import time
 import unittest
 import wave
 
-from harness import ProgramTest, alarm, wait_for
+from harness import ProgramTest, alarm, span, stays, wait_for
 
 PROBE = os.environ.get("TOCKWELL_RINGER_PROBE", "")
 SINK = "test_sink"
@@ -133,6 +133,14 @@ class Recording:
         return [(raw[i] + raw[i + 1]) / 65536 for i in range(0, len(raw), 2)], end
 
 
+def listen(seconds):
+    """What the sink plays over a span of seconds: the span is the measurement."""
+    rec = Recording()
+    span(seconds)
+    samples, _ = rec.stop()
+    return samples
+
+
 def window(samples, end, t_from, t_to):
     """The samples heard between two monotonic times (the recording ends at end)."""
     n = len(samples)
@@ -165,9 +173,12 @@ class SinkInputEvents:
         self.proc = subprocess.Popen(["pactl", "subscribe"], stdout=subprocess.PIPE, text=True)
         self.new = 0
         self.removed = 0
+        self.clients_gone = 0
         self.thread = threading.Thread(target=self._read, daemon=True)
         self.thread.start()
-        time.sleep(0.2)
+        # Listening once a pactl of ours is seen to come and go.
+        if not wait_for(lambda: self._mark(), timeout=10, interval=0):
+            raise RuntimeError("pactl subscribe reports nothing")
 
     def _read(self):
         for line in self.proc.stdout:
@@ -175,9 +186,22 @@ class SinkInputEvents:
                 self.new += 1
             elif "'remove' on sink-input" in line:
                 self.removed += 1
+            elif "'remove' on client" in line:
+                self.clients_gone += 1
+
+    def _mark(self):
+        seen = self.clients_gone
+        pactl("info")
+        return wait_for(lambda: self.clients_gone > seen, timeout=1, interval=0.01)
+
+    def sync(self):
+        """Returns once every event the server sent before now has been counted: the
+        server's events come in order, and a pactl's own client ends after them."""
+        if not wait_for(self._mark, timeout=10, interval=0):
+            raise RuntimeError("the server's events stopped")
 
     def stop(self):
-        time.sleep(0.3)
+        self.sync()
         self.proc.terminate()
         self.proc.wait(5)
         self.thread.join(5)
@@ -222,12 +246,11 @@ class SoundTest(unittest.TestCase):
     def test_siren_plays_on_the_sink_and_stop_silences_it(self):
         self.ring_all_once()
         rec = Recording()
-        time.sleep(0.2)
         self.probe("start Siren 1")
-        time.sleep(2.2)
+        span(2.2)  # rings, recorded
         t_stop = time.monotonic()
         self.assertEqual(self.probe("stop"), "ok")
-        time.sleep(1.0)
+        span(1.0)  # the silence after stop, recorded
         samples, end = rec.stop()
 
         ringing = window(samples, end, t_stop - 1.8, t_stop - 0.1)
@@ -252,8 +275,8 @@ class SoundTest(unittest.TestCase):
         # Without volume forcing the sink is left alone.
         set_sink(20, True)
         self.probe("start Siren 0")
-        time.sleep(1.5)
-        self.assertEqual(sink_state(), (20, True))
+        # A forced ring pushes the volume within a second of its start (checked below).
+        self.assertTrue(stays(lambda: sink_state() == (20, True), 1.5), sink_state())
         self.assertEqual(self.probe("loops"), "loops 0")
 
         started = time.monotonic()
@@ -273,8 +296,7 @@ class SoundTest(unittest.TestCase):
         self.probe("stop")
         self.assertTrue(wait_for(lambda: self.probe("loops") == "loops 0", timeout=5))
         set_sink(30, True)
-        time.sleep(4.5)
-        self.assertEqual(sink_state(), (30, True))
+        self.assertTrue(stays(lambda: sink_state() == (30, True), 4.5), sink_state())  # a whole 4 s period
 
     def test_another_sound_while_ringing_replaces_it_with_one_volume_loop(self):
         self.ring_all_once()
@@ -285,15 +307,15 @@ class SoundTest(unittest.TestCase):
         t_switch = time.monotonic()
         self.probe("start Beeps 1")
         counts = set()
-        for _ in range(10):
-            time.sleep(0.15)
+        for _ in range(10):  # sampled through the switch-over
+            span(0.15)
             counts.add(self.probe("loops"))
         # Threads: the program's own, the sound server connection's and one loop.
         self.assertTrue(wait_for(lambda: self.probe("threads") == threads, timeout=5))
         # Never two at once; the new loop takes over once the old one has ended.
         self.assertLessEqual(counts, {"loops 0", "loops 1"})
         self.assertEqual(self.probe("wait_loops 1"), "loops 1")
-        time.sleep(0.5)
+        span(0.5)  # the new sound, recorded
         samples, end = rec.stop()
         beeps = window(samples, end, t_switch + 0.3, end - 0.1)
         name, scores = self.heard(beeps)
@@ -307,9 +329,7 @@ class SoundTest(unittest.TestCase):
         # Refused while an alarm rings.
         self.probe("start Siren 1")
         self.assertEqual(self.probe("preview Bell"), "token 0")
-        rec = Recording()
-        time.sleep(1.8)
-        samples, _ = rec.stop()
+        samples = listen(1.8)
         self.assertEqual(self.heard(samples[RATE // 10:])[0], "Siren")
         self.assertEqual(self.probe("busy"), "busy 1")
 
@@ -319,9 +339,7 @@ class SoundTest(unittest.TestCase):
         self.assertNotEqual(token, "0")
         self.probe("start Bell 1")
         self.probe(f"end_preview {token}")
-        rec = Recording()
-        time.sleep(1.9)
-        samples, _ = rec.stop()
+        samples = listen(1.9)
         self.assertGreater(rms(samples), 0.05)
         self.assertEqual(self.heard(samples[RATE // 10:])[0], "Bell")
 
@@ -340,25 +358,24 @@ class SoundTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: events.removed == 1, timeout=5), "the click did not end by itself")
         self.assertEqual(events.stop(), 1)
 
-        # Switched off: no stream at all.
+        # Switched off: no stream at all, in the time a click's stream takes to come.
         self.probe("click_sound off")
         events = SinkInputEvents()
         self.probe("click")
+        span(0.3)
         self.assertEqual(events.stop(), 0)
 
         # Switched on but ringing: only the alarm's own stream, which goes on.
         self.probe("click_sound on")
         events = SinkInputEvents()
         self.probe("start Siren 0")
-        time.sleep(0.3)
+        self.assertTrue(wait_for(lambda: events.new == 1, timeout=5), "the alarm made no stream")
         self.probe("click")
         self.probe("click")
+        span(0.3)  # the time a click's stream would take to come
         self.assertEqual(events.stop(), 1)
         self.assertEqual(events.removed, 0)
-        rec = Recording()
-        time.sleep(0.5)
-        samples, _ = rec.stop()
-        self.assertGreater(rms(samples), 0.2)
+        self.assertGreater(rms(listen(0.5)), 0.2)
         self.probe("stop")
 
 
@@ -394,7 +411,7 @@ class WithoutSound(unittest.TestCase):
         self.assertEqual(probe("start Siren 1"), "ok")
         self.assertTrue(wait_for(lambda: sink_state() == (100, False), timeout=5))
         self.assertEqual(probe("loops"), "loops 1")
-        time.sleep(0.5)
+        span(0.5)  # what the damaged file plays, recorded
         samples, _ = rec.stop()
         self.assertEqual(rms(samples), 0.0)
         code, err = probe.close()
@@ -416,9 +433,7 @@ class ProgramRings(ProgramTest):
         try:
             self.assertTrue(p.wait_window("^Tockwell - Kettle$"), "no popup")
             self.assertTrue(wait_for(lambda: sink_state() == (100, False), timeout=5), sink_state())
-            rec = Recording()
-            time.sleep(2.2)
-            samples, _ = rec.stop()
+            samples = listen(2.2)
             self.assertGreater(rms(samples), 0.05)
             chime, rate = read_wav(os.path.join(p.data_dir, "sounds", "chime.wav"))
             got = bands(samples, RATE)

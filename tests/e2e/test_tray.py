@@ -3,13 +3,11 @@ import os
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
 
-from harness import BINARY, Program, ProgramTest, alarm, wait_for
+from harness import BINARY, MAIN_TITLE, Program, ProgramTest, alarm, overdue, stays, wait_for, window_geometry
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-MAIN_TITLE = "Tockwell  -  Vontrellis"
 EMPTY = {"alarms": [], "notes": [], "settings": {"startup_done": True}}
 
 
@@ -18,20 +16,6 @@ def run(args, display=None):
     if display:
         env["DISPLAY"] = display
     return subprocess.run(args, capture_output=True, text=True, env=env).stdout.strip()
-
-
-def geometry(wid, display=None):
-    """(x, y, width, height) of a window, or None when it is gone."""
-    out = run(["xwininfo", "-id", str(wid)], display)
-    values = {}
-    for line in out.splitlines():
-        key, _, value = line.strip().partition(":")
-        values[key] = value.strip()
-    try:
-        return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
-                int(values["Width"]), int(values["Height"]))
-    except (KeyError, ValueError):
-        return None
 
 
 class Desktop:
@@ -55,7 +39,7 @@ class Desktop:
     def tray_icon(self, timeout=10.0):
         def find():
             for w in self.named_tockwell():
-                g = geometry(w, self.display)
+                g = window_geometry(w, self.display)
                 if g and g[2] <= 64 and g[3] <= 64:
                     return w
             return None
@@ -82,14 +66,14 @@ class Desktop:
 
 class WithTrayHost(ProgramTest):
     def test_quit_from_the_tray_menu_ends_the_program_with_a_popup_open(self):
-        due = time.strftime("%H:%M", time.localtime(time.time() - 300))
-        p = self.program({"alarms": [alarm("aaaaaaaaaaaa", time.strftime("%Y-%m-%d"), due, title="Ringing")],
+        d, hm = overdue(5)
+        p = self.program({"alarms": [alarm("aaaaaaaaaaaa", d, hm, title="Ringing")],
                           "notes": [], "settings": {"startup_done": True}}).start()
         d = Desktop(p)
         self.assertTrue(p.wait_window("^Tockwell - Ringing$"), "no popup")
         icon = d.tray_icon()
         self.assertTrue(icon, "no tray icon")
-        self.assertEqual(geometry(icon)[2:], (24, 24))  # the size wmdocker gives it
+        self.assertEqual(window_geometry(icon)[2:], (24, 24))  # the size wmdocker gives it
         d.click_icon(icon, 3)
         menu = wait_for(lambda: d.others_named_tockwell(icon))
         self.assertTrue(menu, "no tray menu")
@@ -119,8 +103,8 @@ class WithTrayHost(ProgramTest):
         # The second close hides again, without a second hint.
         d.close(main)
         self.assertTrue(wait_for(lambda: not d.windows("^" + MAIN_TITLE)), "the window did not hide")
-        time.sleep(1.5)
-        self.assertEqual(d.others_named_tockwell(icon), [])
+        # The first hint came within a moment of hiding; a second must not come at all.
+        self.assertTrue(stays(lambda: not d.others_named_tockwell(icon), 1.5), "a second hint")
         self.assertIsNone(p.proc.poll())
 
     def test_new_alarm_from_the_tray_shows_the_hidden_window(self):
@@ -155,8 +139,8 @@ class WithTrayHost(ProgramTest):
         os.remove(entry)
         again = self.program(root=root).start()
         self.assertTrue(again.wait_window("^" + MAIN_TITLE))
-        time.sleep(1.0)
-        self.assertFalse(os.path.exists(entry))
+        # Not written again: watched for a while once the window is up.
+        self.assertTrue(stays(lambda: not os.path.exists(entry), 1.0), "the entry came back")
         self.assertIs(again.data()["settings"]["startup_done"], True)
 
 
