@@ -1,37 +1,17 @@
 """The Windows program's main window under Wine, compared with the Linux build."""
 import os
-import subprocess
 import unittest
 
-from PIL import Image
-
 import harness
-from wine_harness import EXE, MAIN_TITLE, WineTest, window_geometry
+from harness import window_geometry
+from wine_harness import EXE, MAIN_TITLE, WineTest, clocks_box
 
 SHOTS = os.path.join(os.path.dirname(EXE) if EXE else ".", "screenshots")
 EMPTY = {"alarms": [], "notes": [], "settings": {"startup_done": True}}
 
 
 def screenshot(name):
-    os.makedirs(SHOTS, exist_ok=True)
-    path = os.path.join(SHOTS, name)
-    subprocess.run(["import", "-window", "root", path], check=True, capture_output=True, timeout=30)
-    with Image.open(path) as img:
-        return img.convert("RGB")
-
-
-def clocks_box(img, geometry):
-    """Box of the header clocks' light pixels (the 24-hour tiles and every digit),
-    relative to the window's inside: the right half of its top 150 pixels."""
-    x0, y0, w, h = geometry
-    xs, ys = [], []
-    for y in range(y0, y0 + min(150, h)):
-        for x in range(x0 + w // 2, x0 + w):
-            r, g, b = img.getpixel((x, y))
-            if r > 200 and g > 200 and b > 200:
-                xs.append(x - x0)
-                ys.append(y - y0)
-    return (min(xs), min(ys), max(xs), max(ys)) if xs else None
+    return harness.screenshot(os.path.join(SHOTS, name))
 
 
 class MainWindow(WineTest):

@@ -2,21 +2,21 @@
 close request and rings on the session's sound server."""
 import os
 import subprocess
-import time
 import unittest
 
-from harness import alarm, wait_for
+from harness import alarm, on_top, overdue, stays, wait_for, window_geometry
 from test_main_window import screenshot
-from test_sound import Recording, rms
-from wine_harness import WineTest, overdue, window_geometry
+from test_sound import listen, rms
+from wine_harness import WineTest
 
 TITLE = "^Tockwell - Board review$"
 
 
-def stacking():
-    out = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], capture_output=True,
-                         text=True).stdout
-    return [int(w.strip(","), 16) for w in out.split("#", 1)[-1].split() if w.strip(",")]
+def done_button_drawn(img):
+    """The MARK AS DONE body (teal to blue glass) in the lower left of the screen."""
+    glass = [1 for y in range(860, 1070, 4) for x in range(20, 900, 4)
+             if (lambda c: c[0] < 140 and c[1] > 90 and c[2] > 180)(img.getpixel((x, y)))]
+    return len(glass) > 200
 
 
 class Popup(WineTest):
@@ -32,26 +32,19 @@ class Popup(WineTest):
         g = wait_for(lambda: (lambda g: g if g and g[2] * g[3] >= 0.99 * 1920 * 1080 else None)(
             window_geometry(wid)), 15)
         self.assertTrue(g, f"the popup does not cover the screen: {window_geometry(wid)}")
-        self.assertTrue(wait_for(lambda: stacking() and stacking()[-1] == int(wid), 10),
-                        "the popup is not the top window")
-        time.sleep(1)
-        screenshot("windows-popup.png")
+        self.assertTrue(wait_for(lambda: on_top(wid), 10), "the popup is not the top window")
+        self.assertTrue(wait_for(lambda: done_button_drawn(screenshot("windows-popup.png")), 30, 0.5),
+                        "the popup was never drawn")
 
         if os.environ.get("PULSE_SERVER"):
             # Wine's PulseAudio driver opens its stream with the first sound.
-            def heard():
-                rec = Recording()
-                time.sleep(1.5)
-                samples, _ = rec.stop()
-                return rms(samples) > 0.05
-            self.assertTrue(wait_for(heard, 20, 0.1), "no sound on the sink")
+            self.assertTrue(wait_for(lambda: rms(listen(1.5)) > 0.05, 20, 0.1), "no sound on the sink")
 
         subprocess.run(["wmctrl", "-c", "Tockwell - Board review"], timeout=10)
-        time.sleep(1.5)
-        self.assertTrue(p.windows(TITLE), "a close request closed the popup")
-        self.assertIsNone(p.proc.poll())
-        self.assertTrue(wait_for(lambda: stacking() and stacking()[-1] == int(wid), 10),
-                        "the popup did not stay on top")
+        # Nothing to wait for when nothing happens: the popup must stay for a while.
+        self.assertTrue(stays(lambda: p.windows(TITLE) and p.proc.poll() is None, 1.5),
+                        "a close request closed the popup")
+        self.assertTrue(wait_for(lambda: on_top(wid), 10), "the popup did not stay on top")
 
 
 if __name__ == "__main__":

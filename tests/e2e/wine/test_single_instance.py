@@ -1,9 +1,9 @@
 """Under Wine, a second Tockwell.exe ends at once and brings the first one forward."""
 import unittest
 
-from harness import wait_for, xdotool
-from test_main_window import clocks_box, screenshot
-from wine_harness import MAIN_TITLE, WineTest, window_geometry
+from harness import wait_for, window_geometry, xdotool
+from test_main_window import screenshot
+from wine_harness import MAIN_TITLE, WineTest, clocks_box
 
 
 class SingleInstance(WineTest):

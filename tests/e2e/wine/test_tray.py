@@ -2,8 +2,8 @@
 menu's "Quit" ends the program."""
 import unittest
 
-from harness import wait_for, xdotool
-from wine_harness import MAIN_TITLE, WineTest, window_geometry
+from harness import wait_for, window_geometry, xdotool
+from wine_harness import MAIN_TITLE, WineTest
 
 
 def program_windows():

@@ -8,13 +8,10 @@ import os
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
 
-from PIL import Image
-
-from harness import wait_for, xdotool
-from wine_harness import EXE, MAIN_TITLE, PREFIX, WineProgram, WineTest, wineserver
+from harness import click_check_for_updates, screenshot, stays, wait_for, window_box, xdotool
+from wine_harness import EXE, MAIN_TITLE, PREFIX, WineTest, wineserver
 
 
 SHOTS = os.path.join(os.path.dirname(EXE) if EXE else ".", "screenshots")
@@ -23,10 +20,6 @@ SHOTS = os.path.join(os.path.dirname(EXE) if EXE else ".", "screenshots")
 def sha(path):
     with open(path, "rb") as f:
         return hashlib.sha256(f.read()).hexdigest()
-
-
-def teal(c):
-    return c[0] < 90 and c[1] > 170 and c[2] > 160
 
 
 class Update(WineTest):
@@ -50,40 +43,16 @@ class Update(WineTest):
         return out
 
     def check_for_updates(self, p):
-        """Settings tab, scrolled to its end, then the "Check for updates" button."""
+        """Settings tab, scrolled to its end, then "Check for updates"; yes to the question."""
         wid = p.wait_window(MAIN_TITLE)
         self.assertTrue(wid, "no main window")
-        g = dict(l.split("=", 1) for l in xdotool("getwindowgeometry", "--shell", wid[0]).splitlines() if "=" in l)
-        x, y, w, h = (int(g[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
-        xdotool("mousemove", str(x + w * 9 // 10), str(y + h - 71), "click", "1")  # the Settings tab
-        time.sleep(1.5)
-        xdotool("mousemove", str(x + w // 2), str(y + h // 2))
-        for _ in range(30):
-            xdotool("click", "5")
-        time.sleep(1.0)
-        shot = os.path.join(p.folder, "settings.png")
-        subprocess.run(["import", "-window", "root", shot], check=True, capture_output=True, timeout=30)
-        img = Image.open(shot).convert("RGB")
-        # The lowest teal button in the left part of the page: "Check for updates"
-        # (teal shapes at least 18 pixels tall; the version line below is teal text).
-        hits = [(i, j) for j in range(y + 250, y + h - 150, 2) for i in range(x + 20, x + 300, 2)
-                if teal(img.getpixel((i, j)))]
-        clusters = []
-        for j in sorted({j for _, j in hits}):
-            if clusters and j - clusters[-1][-1] <= 4:
-                clusters[-1].append(j)
-            else:
-                clusters.append([j])
-        buttons = [c for c in clusters if c[-1] - c[0] >= 18]
-        self.assertTrue(buttons, "no Check for updates button")
-        row = [q for q in hits if buttons[-1][0] <= q[1] <= buttons[-1][-1]]
-        xdotool("mousemove", str(sum(q[0] for q in row) // len(row)), str(sum(q[1] for q in row) // len(row)),
-                "click", "1")
+        box = wait_for(lambda: window_box(wid[0]), 10)
+        clicked = click_check_for_updates(box, os.path.join(p.folder, "settings.png"))
+        self.assertTrue(clicked, "no Check for updates button")
         question = p.wait_window("^Update available$", 30)
         if not question:
-            os.makedirs(SHOTS, exist_ok=True)
-            subprocess.run(["import", "-window", "root", os.path.join(SHOTS, "update-failed.png")], timeout=30)
-        self.assertTrue(question, f"no update question (clicked at {row[0]}; see update-failed.png)")
+            screenshot(os.path.join(SHOTS, "update-failed.png"))
+        self.assertTrue(question, f"no update question (clicked at {clicked}; see update-failed.png)")
         xdotool("windowactivate", "--sync", question[0])
         xdotool("key", "Return")
 
@@ -112,8 +81,8 @@ class Update(WineTest):
         installed = sha(p.exe)
         p.start()
         self.check_for_updates(p)
-        time.sleep(5)
-        self.assertIsNone(p.proc.poll(), "the program quit")
+        # A refusal shows nothing to wait for: the program must go on running for a while.
+        self.assertTrue(stays(lambda: p.proc.poll() is None, 5), "the program quit")
         self.assertEqual(sha(p.exe), installed)
         self.assertFalse(os.path.exists(p.exe + ".new"))
         self.assertFalse(os.path.exists(p.exe + ".old"))

@@ -1,15 +1,11 @@
 """Runs the cross-built Tockwell.exe under Wine, in the prefix and the desktop session
 that the test command set up (WINEPREFIX, DISPLAY, PULSE_SERVER)."""
-import datetime
-import json
 import os
 import shutil
 import subprocess
 import tempfile
-import time
-import unittest
 
-from harness import wait_for, xdotool
+from harness import DataFile, ProgramTest, wait_for, write_data, xdotool
 
 EXE = os.environ.get("TOCKWELL_EXE", "")
 WINE = shutil.which("wine64", path="/usr/lib/wine") or shutil.which("wine") or "wine"
@@ -19,6 +15,21 @@ MAIN_TITLE = "^Tockwell  -  "
 
 def wineserver(*args):
     subprocess.run(["wineserver", *args], capture_output=True, timeout=60)
+
+
+def clocks_box(img, geometry):
+    """Box of the header clocks' light pixels (the 24-hour tiles and every digit),
+    relative to the window's inside: the right half of its top 150 pixels. None until
+    the window has drawn itself."""
+    x0, y0, w, h = geometry
+    xs, ys = [], []
+    for y in range(y0, y0 + min(150, h)):
+        for x in range(x0 + w // 2, x0 + w):
+            r, g, b = img.getpixel((x, y))
+            if r > 200 and g > 200 and b > 200:
+                xs.append(x - x0)
+                ys.append(y - y0)
+    return (min(xs), min(ys), max(xs), max(ys)) if xs else None
 
 
 def startup_folder():
@@ -31,29 +42,7 @@ def startup_folder():
     return None
 
 
-def stamp(t):
-    return t.strftime("%Y-%m-%d"), t.strftime("%H:%M")
-
-
-def overdue(minutes=3):
-    return stamp(datetime.datetime.now() - datetime.timedelta(minutes=minutes))
-
-
-def window_geometry(wid):
-    """(x, y, width, height) of a window's inside on the screen, or None when it is gone."""
-    out = subprocess.run(["xwininfo", "-id", str(wid)], capture_output=True, text=True).stdout
-    values = {}
-    for line in out.splitlines():
-        key, _, value = line.strip().partition(":")
-        values[key] = value.strip()
-    try:
-        return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
-                int(values["Width"]), int(values["Height"]))
-    except (KeyError, ValueError):
-        return None
-
-
-class WineProgram:
+class WineProgram(DataFile):
     """One installed copy: C:\\<folder>\\Tockwell.exe with its TockwellData beside it
     (the portable layout: the folder is writable)."""
 
@@ -64,9 +53,7 @@ class WineProgram:
         self.data_dir = os.path.join(self.folder, "TockwellData")
         self.data_file = os.path.join(self.data_dir, "data.json")
         if data is not None:
-            os.makedirs(self.data_dir)
-            with open(self.data_file, "w", encoding="utf-8") as f:
-                json.dump(data, f, indent=2)
+            write_data(self.data_file, data)
         self.log = open(os.path.join(self.folder, "wine.log"), "ab")
         self.proc = None
 
@@ -83,13 +70,6 @@ class WineProgram:
     def launch_again(self):
         return subprocess.run([WINE, self.exe], env=self.env(), stdout=self.log, stderr=self.log,
                               cwd=self.folder, timeout=60)
-
-    def data(self):
-        try:
-            with open(self.data_file, encoding="utf-8") as f:
-                return json.load(f)
-        except (OSError, ValueError):
-            return None
 
     @staticmethod
     def windows(name):
@@ -115,17 +95,10 @@ class WineProgram:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
-class WineTest(unittest.TestCase):
-    def setUp(self):
+class WineTest(ProgramTest):
+    program_class = WineProgram
+
+    def missing(self):
         if not EXE or not PREFIX or not os.environ.get("DISPLAY"):
-            self.skipTest("needs TOCKWELL_EXE, WINEPREFIX and a display")
-        self.programs = []
-
-    def tearDown(self):
-        for p in self.programs:
-            p.stop()
-
-    def program(self, data=None, **kw):
-        p = WineProgram(data, **kw)
-        self.programs.append(p)
-        return p
+            return "needs TOCKWELL_EXE, WINEPREFIX and a display"
+        return None
