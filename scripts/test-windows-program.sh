@@ -5,16 +5,9 @@
 # The Linux build in build/ (BUILD_DIR), when there, is the look to compare with.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/test-windows-common.sh
 
-missing=()
-for p in wine wine64 osslsigncode x11-utils xdotool wmctrl imagemagick python3-pil; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+install_missing wine wine64 osslsigncode x11-utils xdotool wmctrl imagemagick python3-pil
 scripts/build-windows.sh
 dir=${BUILD_DIR_WINDOWS:-build-windows}
 
@@ -24,18 +17,13 @@ if [ -z "${DISPLAY:-}" ]; then
     start_session
     own_session=1
 fi
-export WINEPREFIX
-WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/tockwell-wine-e2e.XXXXXX")
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() {
-    wineserver -k >/dev/null 2>&1 || true
-    rm -rf "$WINEPREFIX"
+    remove_wine_prefix
     [ "$own_session" = 1 ] && stop_session
     return 0
 }
 trap cleanup EXIT
-wineboot -i >/dev/null 2>&1
-wineserver -w
+make_wine_prefix tockwell-wine-e2e
 
 linux=${BUILD_DIR:-build}/tockwell
 [ -x "$linux" ] || linux=""
