@@ -5,5 +5,6 @@ set -euo pipefail
 dir=$1 name=$2
 shift 2
 log=${TOCKWELL_TEST_LOGS:-${TMPDIR:-/tmp}}/$name.log
+mkdir -p "$(dirname "$log")"
 set -o pipefail
 ctest --test-dir "$dir" -j2 --output-on-failure "$@" 2>&1 | tee "$log"
