@@ -39,8 +39,9 @@ struct Folder {
 };
 
 Dialogs silent() {
-    return {[](QWidget*, const QString&, const QString&) {}, [](QWidget*, const QString&, const QString&) {},
-            [](QWidget*, const QString&, const QString&) { return true; }};
+    return {
+        [](QWidget*, const QString&, const QString&) {}, [](QWidget*, const QString&, const QString&) {},
+        [](QWidget*, const QString&, const QString&, std::function<void(bool)> answered) { answered(true); }};
 }
 
 // n alarms from NOW on, one every step minutes, all in the future.
