@@ -1,6 +1,5 @@
 #include "app/app.h"
 
-#include "app/display.h"
 #include "app/main_window.h"
 #include "app/next_alarm.h"
 #include "app/resources.h"
@@ -13,11 +12,14 @@
 #include "desktop/update.h"
 #include "feed/gcal.h"
 #include "look/backdrop.h"
+#include "look/display.h"
 #include "look/palette.h"
 #include "look/vector_glass.h"
+#include "model/alarm_changes.h"
 #include "model/rules.h"
+#include "model/settings.h"
+#include "model/text_format.h"
 #include "pages/shell.h"
-#include "pages/text_format.h"
 #include "platform/platform.h"
 #include "ringing/alarm_popup.h"
 #include "ringing/ringer.h"
@@ -96,9 +98,9 @@ App::App(QWidget* root_window, Store& store, const Clock& clock, Dialogs dialogs
 
     _clock();
     _scheduler();
-    if (flag_of(store_.settings(), "auto_update", false) &&
-        !text_or(store_.settings(), "update_source").empty())
-        _auto_update(text_or(store_.settings(), "update_source"));
+    if (setting_flag(store_.settings(), "auto_update") &&
+        !setting_text(store_.settings(), "update_source").empty())
+        _auto_update(setting_text(store_.settings(), "update_source"));
 
     gcal_timer_ = new QTimer(this);
     gcal_timer_->setSingleShot(true);
@@ -252,7 +254,7 @@ void App::on_close() {
     }
     // The tray may still wait for the first paint; a close in that moment needs it now.
     _after_first_paint();
-    if (flag_of(store_.settings(), "close_to_tray", true) && tray && tray->has_icon()) {
+    if (setting_flag(store_.settings(), "close_to_tray") && tray && tray->has_icon()) {
         root->hide();
         set_status("Running in the background");
         if (!_tray_hint) {
@@ -303,8 +305,7 @@ void App::_scheduler() {
             Json* a = store_.get(id);
             if (!a || ringing.count(id))
                 continue;
-            (*a)["last_fired"] = format_iso(ref);
-            (*a)["snooze_until"] = nullptr;
+            mark_fired(*a, ref);
             store_.upsert(*a);
             ringing.insert(id);
             open_popup(id, false);
@@ -364,8 +365,8 @@ void App::_gcal_once() {
     // Settings are read at every run: switching the sync off or clearing the link
     // takes effect at the next one. Failures stay silent.
     Json& s = store_.settings();
-    std::string link = text_or(s, "gcal_url");
-    if (!flag_of(s, "gcal_auto", true) || link.find_first_not_of(" \t\r\n") == std::string::npos)
+    std::string link = setting_text(s, "gcal_url");
+    if (!setting_flag(s, "gcal_auto") || link.find_first_not_of(" \t\r\n") == std::string::npos)
         return;
     long long days = 0;
     try {

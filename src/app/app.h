@@ -179,9 +179,8 @@ public:
     // ---- Settings page (pages/settings.cpp)
     void _page_settings();
     void _toggle_startup();
-    // A settings row with a switch for key (missing = def); flipping it saves.
-    QWidget* toggle(QWidget* parent, const char* key, const QString& title, const QString& sub,
-                    bool def = true);
+    // A settings row with a switch for key (missing = its default); flipping it saves.
+    QWidget* toggle(QWidget* parent, const char* key, const QString& title, const QString& sub);
     void snd(const Json& sound);
     void set_bg(const Json& mode);
     void save_user();

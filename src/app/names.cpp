@@ -1,18 +1,10 @@
 #include "app/names.h"
 
+#include "model/settings.h"
+#include "model/text.h"
 #include "platform/platform.h"
 
 namespace tw {
-
-std::string trimmed(std::string_view s) {
-    // Python's str.strip(): every Unicode blank is not needed here, ASCII white space is.
-    const char* ws = " \t\r\n\v\f";
-    auto b = s.find_first_not_of(ws);
-    if (b == std::string_view::npos)
-        return {};
-    auto e = s.find_last_not_of(ws);
-    return std::string(s.substr(b, e - b + 1));
-}
 
 std::string account_name() {
     if (auto v = platform::env("USERNAME"); v && !trimmed(*v).empty())
@@ -33,9 +25,9 @@ std::string pc_name() {
 }
 
 std::string display_name(const Json& settings) {
-    std::string mode = text_or(settings, "name_mode", "account");
+    std::string mode = setting_text(settings, "name_mode");
     if (mode == "custom") {
-        auto user = trimmed(text_or(settings, "user"));
+        auto user = trimmed(setting_text(settings, "user"));
         return user.empty() ? account_name() : user;
     }
     if (mode == "pc")

@@ -14,6 +14,4 @@ std::string pc_name();
 // By the setting name_mode: "custom" (the setting user), "pc", else the account.
 std::string display_name(const Json& settings);
 
-std::string trimmed(std::string_view s);
-
 } // namespace tw

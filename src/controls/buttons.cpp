@@ -1,9 +1,9 @@
 #include "controls/buttons.h"
 
-#include "app/display.h"
 #include "controls/click.h"
 #include "controls/focus.h"
 #include "look/colour.h"
+#include "look/display.h"
 #include "look/palette.h"
 #include "look/tiles.h"
 #include "look/vector_glass.h"
@@ -244,10 +244,10 @@ void Switch::paintEvent(QPaintEvent*) {
     const QPointF c = knob_centre();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(qcolor(mix(col, "#000000", 0.6)));
+    p.setBrush(qcolor(mix(col, BLACK, 0.6)));
     p.drawEllipse(QRectF(c.x() - kr, c.y() - kr + S(2), 2 * kr, 2 * kr));
     p.setBrush(QColor(255, 255, 255));
-    p.setPen(QPen(qcolor(mix("#ffffff", "#000000", 0.16)), 1));
+    p.setPen(QPen(qcolor(mix(WHITE, BLACK, 0.16)), 1));
     p.drawEllipse(QRectF(c.x() - kr, c.y() - kr, 2 * kr, 2 * kr));
     if (hasFocus() && mark_.shown())
         draw_focus_ring(p, QRectF(glow, glow, track_w, track_h), track_h / 2.0, rect(), page_bg.c_str());

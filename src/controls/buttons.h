@@ -4,6 +4,7 @@
 #pragma once
 
 #include "controls/focus.h"
+#include "look/palette.h"
 
 #include <QFont>
 #include <QImage>
@@ -18,9 +19,9 @@ class RButton : public QWidget {
     Q_OBJECT
 public:
     // padx and pady are scaled through S; the font defaults to (FS, 10, bold).
-    RButton(QWidget* parent, const QString& text, std::function<void()> command = {},
-            std::string bg = "#0e1418", std::string fill = "#1b2a33", std::string fg = "#e9f3f4",
-            const QFont* font = nullptr, int padx = 18, int pady = 10);
+    RButton(QWidget* parent, const QString& text, std::function<void()> command = {}, std::string bg = BG,
+            std::string fill = GLASS_HI, std::string fg = TEXT, const QFont* font = nullptr, int padx = 18,
+            int pady = 10);
 
     // Replaces the label and repaints in the normal state; the size stays.
     void set_text(const QString& text);
@@ -52,9 +53,8 @@ private:
 class IconButton : public QWidget {
     Q_OBJECT
 public:
-    IconButton(QWidget* parent, const QString& glyph, std::function<void()> command = {},
-               std::string bg = "#0e1418", std::string fill = "#1b2a33", std::string fg = "#e9f3f4",
-               int size = 38, int font_size = 15);
+    IconButton(QWidget* parent, const QString& glyph, std::function<void()> command = {}, std::string bg = BG,
+               std::string fill = GLASS_HI, std::string fg = TEXT, int size = 38, int font_size = 15);
 
     std::string page_bg, base, fg;
     QString glyph;
@@ -81,7 +81,7 @@ class Switch : public QWidget {
     Q_OBJECT
 public:
     Switch(QWidget* parent, std::string bg, bool value = true, std::function<void(bool)> command = {},
-           std::string on_color = "#25e0d7");
+           std::string on_color = TEAL);
 
     // Sets the state and repaints; no command, no sound.
     void set(bool value);

@@ -1,7 +1,7 @@
 #include "controls/card.h"
 
-#include "app/display.h"
 #include "look/colour.h"
+#include "look/display.h"
 #include "look/palette.h"
 #include "look/vector_glass.h"
 
@@ -32,7 +32,7 @@ void Card::paintEvent(QPaintEvent*) {
     if (page_bg != BG)
         p.fillRect(rect(), qcolor(page_bg));
     round_rect(p, 1, 1, w - 2, h - 2, radius, qcolor(fill), qcolor(border), 1);
-    round_rect(p, 2, 2, w - 3, h - 3, radius - 1, QColor(), qcolor(mix(fill, "#ffffff", 0.07)), 1);
+    round_rect(p, 2, 2, w - 3, h - 3, radius - 1, QColor(), qcolor(mix(fill, WHITE, 0.07)), 1);
 }
 
 } // namespace tw

@@ -2,6 +2,8 @@
 // and shrinks with that content.
 #pragma once
 
+#include "look/palette.h"
+
 #include <QWidget>
 #include <string>
 
@@ -11,8 +13,8 @@ class Card : public QWidget {
     Q_OBJECT
 public:
     // radius, padx and pady are scaled through S.
-    explicit Card(QWidget* parent = nullptr, std::string page_bg = "#0e1418", std::string fill = "#152128",
-                  std::string border = "#22343d", int radius = 20, int padx = 18, int pady = 16);
+    explicit Card(QWidget* parent = nullptr, std::string page_bg = BG, std::string fill = GLASS,
+                  std::string border = BORDER, int radius = 20, int padx = 18, int pady = 16);
 
     QWidget* body;
     std::string page_bg, fill, border;

@@ -1,8 +1,8 @@
 #include "controls/chips.h"
 
-#include "app/display.h"
 #include "controls/click.h"
 #include "controls/focus.h"
+#include "look/display.h"
 #include "look/palette.h"
 #include "look/tiles.h"
 #include "look/vector_glass.h"
@@ -62,7 +62,7 @@ void Chip::paintEvent(QPaintEvent*) {
     const bool selected = value == bar->value;
     const bool on = bar->enabled;
     std::string body = on ? (selected ? bar->accent : GLASS_HI) : GLASS_LO;
-    const char* fg = on ? (selected ? "#08181a" : TEXT_DIM) : "#4a5a62";
+    const char* fg = on ? (selected ? INK_ON_ACCENT : TEXT_DIM) : "#4a5a62";
     const int g = (selected && on) ? glow : 0;
     image = glass_tile(body_w, body_h, body_h / 2, body, "", (selected || hovered) ? 0.55 : 0.36, g,
                        hovered && on, false, nullptr, std::nullopt, devicePixelRatioF());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "controls/focus.h"
+#include "look/palette.h"
 #include "model/records.h"
 
 #include <QImage>
@@ -56,7 +57,7 @@ class ChipBar : public QWidget {
     Q_OBJECT
 public:
     ChipBar(QWidget* parent, std::string bg, std::vector<ChipOption> options, Json value,
-            std::function<void(const Json&)> on_change = {}, std::string accent = "#25e0d7", int per_row = 8,
+            std::function<void(const Json&)> on_change = {}, std::string accent = TEAL, int per_row = 8,
             int font_size = 9);
 
     // Greys out (or restores) every chip; the selected value stays.

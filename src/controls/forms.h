@@ -1,6 +1,8 @@
 // The three text helpers every page uses: label, field and row.
 #pragma once
 
+#include "look/palette.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -11,8 +13,8 @@
 namespace tw {
 
 // A plain-text label in the program's fonts; not yet placed.
-QLabel* label(QWidget* parent, const QString& text, int size = 10, const std::string& fg = "#e9f3f4",
-              const std::string& bg = "#152128", const std::string& font = "Segoe UI", bool bold = false);
+QLabel* label(QWidget* parent, const QString& text, int size = 10, const std::string& fg = TEXT,
+              const std::string& bg = GLASS, const std::string& font = FS, bool bold = false);
 
 // Blinks a TEAL insertion cursor, as Qt blinks its own, for an edit that hides
 // Qt's (Qt draws the cursor in the text colour).
@@ -70,12 +72,12 @@ private:
 
 // A one-line entry in the glass colours with a 1 px focus outline (BORDER, BORDER_HI
 // while focused); not yet placed.
-QLineEdit* field(QWidget* parent, const QString& text = {}, const std::string& bg = "#1b2a33", int size = 11);
+QLineEdit* field(QWidget* parent, const QString& text = {}, const std::string& bg = GLASS_HI, int size = 11);
 
 // A settings row: a bold title, an optional grey subtitle, and an empty right-hand
 // frame for a switch or button. The row is added to parent's layout, 7 px above and
 // below. Returns (row, right frame).
 std::pair<QWidget*, QWidget*> row(QWidget* parent, const QString& title, const QString& sub = {},
-                                  const std::string& bg = "#152128");
+                                  const std::string& bg = GLASS);
 
 } // namespace tw

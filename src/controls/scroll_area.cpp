@@ -1,7 +1,7 @@
 #include "controls/scroll_area.h"
 
-#include "app/display.h"
 #include "look/backdrop.h"
+#include "look/display.h"
 #include "look/palette.h"
 #include "look/vector_glass.h"
 

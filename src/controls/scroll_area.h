@@ -3,6 +3,8 @@
 // content scrolls, and shows wherever the content does not cover the view.
 #pragma once
 
+#include "look/palette.h"
+
 #include <QPointer>
 #include <QScrollBar>
 #include <QWidget>
@@ -29,7 +31,7 @@ private:
 class ScrollArea : public QWidget {
     Q_OBJECT
 public:
-    explicit ScrollArea(QWidget* parent = nullptr, std::string bg = "#0e1418");
+    explicit ScrollArea(QWidget* parent = nullptr, std::string bg = BG);
 
     // Shows the window backdrop behind the content, lined up with root.
     void paint_backdrop(QWidget* root);

@@ -1,12 +1,12 @@
 #include "desktop/update.h"
 
 #include "desktop/single_instance.h"
+#include "model/text.h"
 #include "platform/http_text.h"
 #include "platform/platform.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -23,93 +23,6 @@ namespace {
 constexpr const char* USER_AGENT = "Tockwell/" TOCKWELL_VERSION;
 
 using platform::http_text::starts_with_nocase;
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && is_blank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-// UTF-8 with every ill-formed sequence replaced by U+FFFD, one per maximal subpart.
-std::string utf8_replacing_invalid(std::string_view in) {
-    static constexpr const char* REPLACEMENT = "\xEF\xBF\xBD";
-    std::string out;
-    out.reserve(in.size());
-    size_t i = 0;
-    auto byte = [&](size_t at) { return static_cast<unsigned char>(in[at]); };
-    while (i < in.size()) {
-        unsigned char b = byte(i);
-        if (b < 0x80) {
-            out += static_cast<char>(b);
-            ++i;
-            continue;
-        }
-        int need = 0;
-        unsigned char lo = 0x80, hi = 0xBF; // range of the first continuation byte
-        if (b >= 0xC2 && b <= 0xDF) {
-            need = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            need = 2;
-            if (b == 0xE0)
-                lo = 0xA0;
-            if (b == 0xED)
-                hi = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            need = 3;
-            if (b == 0xF0)
-                lo = 0x90;
-            if (b == 0xF4)
-                hi = 0x8F;
-        } else {
-            out += REPLACEMENT;
-            ++i;
-            continue;
-        }
-        size_t j = i + 1;
-        for (int k = 0; k < need; ++k, ++j) {
-            unsigned char lower = k == 0 ? lo : 0x80, upper = k == 0 ? hi : 0xBF;
-            if (j >= in.size() || byte(j) < lower || byte(j) > upper)
-                break;
-        }
-        if (j == i + 1 + static_cast<size_t>(need))
-            out.append(in.substr(i, j - i));
-        else
-            out += REPLACEMENT;
-        i = j;
-    }
-    return out;
-}
-
-// A whole decimal number with blanks around it and an optional sign; nothing otherwise.
-std::optional<long long> whole_number(std::string_view part) {
-    part = trim(part);
-    bool negative = false;
-    if (!part.empty() && (part.front() == '+' || part.front() == '-')) {
-        negative = part.front() == '-';
-        part.remove_prefix(1);
-    }
-    if (part.empty())
-        return std::nullopt;
-    long long value = 0;
-    bool saturated = false;
-    for (char c : part) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        if (!saturated && value > (LLONG_MAX - (c - '0')) / 10)
-            saturated = true;
-        if (!saturated)
-            value = value * 10 + (c - '0');
-    }
-    if (saturated)
-        value = LLONG_MAX; // an absurdly long number still compares as very large
-    return negative ? -value : value;
-}
 
 std::string percent_encoded(std::string_view name) {
     static constexpr const char* HEX = "0123456789ABCDEF";
@@ -209,7 +122,7 @@ VersionTuple _version_tuple(std::string_view text) {
     for (size_t start = 0; index < out.size(); ++index) {
         size_t dot = text.find('.', start);
         out[index] =
-            whole_number(text.substr(start, dot == std::string_view::npos ? dot : dot - start)).value_or(0);
+            parse_whole(text.substr(start, dot == std::string_view::npos ? dot : dot - start)).value_or(0);
         if (dot == std::string_view::npos)
             break;
         start = dot + 1;
@@ -218,7 +131,7 @@ VersionTuple _version_tuple(std::string_view text) {
 }
 
 VersionFile read_version_file(std::string_view bytes) {
-    std::string text = utf8_replacing_invalid(bytes);
+    std::string text = utf8_lossy(bytes);
     // What many Windows editors put first; otherwise the first number reads 0.
     if (text.rfind("\xEF\xBB\xBF", 0) == 0)
         text.erase(0, 3);

@@ -1,7 +1,10 @@
 #include "feed/gcal.h"
 
+#include "model/alarm_changes.h"
 #include "model/rules.h"
-#include "pages/text_format.h"
+#include "model/settings.h"
+#include "model/text.h"
+#include "model/text_format.h"
 #include "platform/platform.h"
 
 #include <unordered_map>
@@ -13,33 +16,20 @@ using namespace std::chrono;
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-    auto blank = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-    };
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 // A setting read as a whole number: an integral number, or a text of digits.
-long long whole_setting(const Json& settings, std::string_view key, long long fallback, const char* what) {
+long long whole_setting(const Json& settings, std::string_view key, const char* what) {
     auto it = settings.find(key);
     if (it == settings.end())
-        return fallback;
+        return setting_default(key).get<long long>();
     if (auto n = int_of(settings, key))
         return *n;
     if (it->is_string()) {
+        // Fifteen digits at most: more is no lead or span, however it is read.
         std::string_view s = trim(it->get_ref<const std::string&>());
-        bool neg = !s.empty() && s[0] == '-';
-        if (!s.empty() && (s[0] == '-' || s[0] == '+'))
-            s.remove_prefix(1);
-        if (!s.empty() && s.size() <= 15 && s.find_first_not_of("0123456789") == std::string_view::npos) {
-            long long v = std::stoll(std::string(s));
-            return neg ? -v : v;
-        }
+        const bool sign = !s.empty() && (s[0] == '-' || s[0] == '+');
+        if (s.size() - sign <= 15)
+            if (auto v = parse_whole(s))
+                return *v;
     }
     throw FeedError(std::string("The setting for ") + what + " is not a whole number.");
 }
@@ -54,53 +44,12 @@ std::string gcal_alarm_key(std::string_view uid, LocalDateTime start) {
     return std::string(uid) + "@" + format_time(start, "%Y%m%dT%H%M");
 }
 
-std::string _utf8_lossy(std::string_view in) {
-    static constexpr std::string_view FFFD = "\xEF\xBF\xBD";
-    std::string out;
-    out.reserve(in.size());
-    const auto* s = reinterpret_cast<const unsigned char*>(in.data());
-    size_t n = in.size(), i = 0;
-    while (i < n) {
-        size_t run = i;
-        while (run < n && s[run] < 0x80)
-            ++run;
-        out.append(in.data() + i, run - i);
-        i = run;
-        if (i >= n)
-            break;
-        unsigned char c = s[i];
-        size_t need = 0;
-        unsigned char lo = 0x80, hi = 0xBF; // bounds of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            need = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            need = 2;
-            lo = c == 0xE0 ? 0xA0 : 0x80;
-            hi = c == 0xED ? 0x9F : 0xBF;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            need = 3;
-            lo = c == 0xF0 ? 0x90 : 0x80;
-            hi = c == 0xF4 ? 0x8F : 0xBF;
-        }
-        // The longest valid start of a sequence is replaced by one U+FFFD.
-        size_t j = 1;
-        while (j <= need && i + j < n && s[i + j] >= (j == 1 ? lo : 0x80) && s[i + j] <= (j == 1 ? hi : 0xBF))
-            ++j;
-        if (need && j == need + 1)
-            out.append(in.data() + i, j);
-        else
-            out.append(FFFD);
-        i += j;
-    }
-    return out;
-}
-
 long long gcal_lead_of(const Json& settings) {
-    return whole_setting(settings, "gcal_lead", 10, "the alarm lead");
+    return whole_setting(settings, "gcal_lead", "the alarm lead");
 }
 
 long long gcal_days_of(const Json& settings) {
-    return whole_setting(settings, "gcal_days", 60, "the days to import");
+    return whole_setting(settings, "gcal_days", "the days to import");
 }
 
 std::vector<IcsOccurrence> gcal_fetch(std::string_view link, long long days, LocalDateTime now,
@@ -113,9 +62,13 @@ std::vector<IcsOccurrence> gcal_fetch(std::string_view link, long long days, Loc
     platform::HttpResult got = platform::http_get(url, FEED_USER_AGENT, options.timeout, options.max_bytes);
     if (!got.ok)
         throw FeedError(got.error);
-    std::string text = _utf8_lossy(got.body);
-    got.body.clear();
-    got.body.shrink_to_fit();
+    return gcal_read(std::move(got.body), days, now);
+}
+
+std::vector<IcsOccurrence> gcal_read(std::string body, long long days, LocalDateTime now) {
+    std::string text = utf8_lossy(body);
+    body.clear();
+    body.shrink_to_fit();
     if (text.find("BEGIN:VCALENDAR") == std::string::npos)
         throw FeedError("That link did not return a calendar file.");
     try {
@@ -169,16 +122,10 @@ SyncCounts gcal_merge(Store& store, const std::vector<IcsOccurrence>& occurrence
                 continue;
             ++counts.updated;
         }
-        (*a)["title"] = occ.title().empty() ? std::string("Calendar event") : occ.title();
-        std::string details = occ.details() + "\n\nFrom Google Calendar  \u2022  starts " +
-                              format_time(occ.start, "%d %b, %I:%M %p");
-        (*a)["details"] = std::string(trim(details));
-        (*a)["location"] = occ.location();
-        (*a)["date"] = format_date(when[i]);
-        (*a)["time"] = format_hm(when[i]);
-        (*a)["repeat"] = "Once";
-        (*a)["enabled"] = true;
-        // snooze_until stays: a meeting alarm snoozed at its ring must ring again.
+        const std::string details = occ.details() + "\n\nFrom Google Calendar  \u2022  starts " +
+                                    format_time(occ.start, "%d %b, %I:%M %p");
+        mark_imported(*a, {occ.title().empty() ? std::string("Calendar event") : occ.title(),
+                           std::string(trim(details)), occ.location(), when[i]});
     }
 
     Json kept = Json::array();
@@ -224,7 +171,7 @@ int gcal_clear(Store& store, const std::set<std::string>& ringing) {
 
 SyncCounts gcal_sync(Store& store, LocalDateTime now, const std::set<std::string>& ringing,
                      const FetchOptions& options) {
-    std::string link = text_or(store.settings(), "gcal_url");
+    std::string link = setting_text(store.settings(), "gcal_url");
     if (trim(link).empty())
         throw FeedError("No calendar link set.");
     long long days = gcal_days_of(store.settings());

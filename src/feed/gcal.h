@@ -37,13 +37,13 @@ inline constexpr const char* FEED_USER_AGENT = "Tockwell";
 // "{uid}@{YYYYMMDDTHHMM}": one occurrence of one event, whatever the lead.
 std::string gcal_alarm_key(std::string_view uid, LocalDateTime start);
 
-// Bytes as UTF-8, every invalid sequence replaced by U+FFFD.
-std::string _utf8_lossy(std::string_view bytes);
-
 // Fetches the link and reads it with a window of days from now. Touches neither
 // the store nor any window. Throws FeedError.
 std::vector<IcsOccurrence> gcal_fetch(std::string_view link, long long days, LocalDateTime now,
                                       const FetchOptions& options = {});
+// Reads a downloaded body as gcal_fetch does: bytes repaired to UTF-8, then the
+// calendar with a window of days from now. Throws FeedError.
+std::vector<IcsOccurrence> gcal_read(std::string body, long long days, LocalDateTime now);
 
 // The settings gcal_lead and gcal_days as whole numbers; FeedError when a
 // hand-edited file holds something else.

@@ -2,6 +2,7 @@
 
 #include "feed/recur.h"
 #include "feed/zones.h"
+#include "model/text.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -39,30 +40,6 @@ unsigned month_length(long long y, unsigned m) {
 
 const long long MIN_T = sec(make_dt(1, 1, 1));
 const long long MAX_T = sec(make_dt(9999, 12, 31, 23, 59, 59));
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view trim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && is_blank(s[b]))
-        ++b;
-    while (e > b && is_blank(s[e - 1]))
-        --e;
-    return s.substr(b, e - b);
-}
-
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        c = upper(c);
-    return out;
-}
 
 bool iequals(std::string_view a, std::string_view b) {
     if (a.size() != b.size())

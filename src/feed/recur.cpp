@@ -1,4 +1,5 @@
 #include "feed/recur.h"
+#include "model/text.h"
 #include "platform/civil_days.h"
 
 #include <algorithm>
@@ -38,18 +39,6 @@ long long week1_start(long long y, int wkst) {
     return delta <= 3 ? j - delta : j + 7 - delta;
 }
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
-    return s;
-}
-
 int weekday_code(std::string_view two) {
     static constexpr std::string_view codes[] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
     for (int i = 0; i < 7; ++i)
@@ -61,20 +50,12 @@ int weekday_code(std::string_view two) {
 // A signed whole number of at most 9 digits.
 std::optional<int> small_int(std::string_view v) {
     v = trim(v);
-    bool neg = false;
-    if (!v.empty() && (v[0] == '+' || v[0] == '-')) {
-        neg = v[0] == '-';
-        v.remove_prefix(1);
-    }
-    if (v.empty() || v.size() > 9)
+    const bool sign = !v.empty() && (v[0] == '+' || v[0] == '-');
+    if (v.size() - sign > 9)
         return std::nullopt;
-    int n = 0;
-    for (char c : v) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        n = n * 10 + (c - '0');
-    }
-    return neg ? -n : n;
+    if (auto n = parse_whole(v))
+        return static_cast<int>(*n);
+    return std::nullopt;
 }
 
 template <class F> bool each_piece(std::string_view list, F f) {
@@ -214,7 +195,7 @@ RecurRule parse_recur(std::string_view text) {
         while (digits.size() > 1 && digits[0] == '0')
             digits.remove_prefix(1);
         // More than any series can step within the date range: no limit.
-        r.count = digits.size() > 12 ? 0 : std::stoll(std::string(digits));
+        r.count = digits.size() > 12 ? 0 : parse_whole(digits).value_or(0);
     }
     if (until)
         r.until = std::string(*until);

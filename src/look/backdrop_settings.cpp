@@ -1,5 +1,7 @@
 #include "look/backdrop_settings.h"
 
+#include "model/settings.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -39,12 +41,13 @@ std::optional<long long> whole(const Json& settings, const char* key) {
 
 BackdropSettings backdrop_settings(const Json& settings) {
     BackdropSettings s;
-    if (auto mode = text_of(settings, "bg_mode"))
-        s.mode = *mode;
-    s.image = text_or(settings, "bg_image");
+    s.mode = setting_text(settings, "bg_mode");
+    s.image = setting_text(settings, "bg_image");
+    const auto blur = whole(settings, "bg_blur"), dim = whole(settings, "bg_dim");
     // Blur beyond a few hundred pixels is a flat colour anyway.
-    s.blur = static_cast<int>(std::clamp<long long>(whole(settings, "bg_blur").value_or(14), 0, 500));
-    s.dim = static_cast<int>(std::clamp<long long>(whole(settings, "bg_dim").value_or(55), 0, 90));
+    s.blur =
+        static_cast<int>(std::clamp(blur.value_or(setting_default("bg_blur").get<long long>()), 0LL, 500LL));
+    s.dim = static_cast<int>(std::clamp(dim.value_or(setting_default("bg_dim").get<long long>()), 0LL, 90LL));
     return s;
 }
 

@@ -1,6 +1,8 @@
 // The program's twenty colours and its two font families.
 #pragma once
 
+#include "model/accent_colours.h" // MUTED, TEAL, ORANGE, RED, GREEN, BLUE, PURPLE, PINK, SAND
+
 namespace tw {
 
 inline constexpr const char* BG = "#0e1418";
@@ -12,17 +14,15 @@ inline constexpr const char* BORDER = "#22343d";
 inline constexpr const char* BORDER_HI = "#2d4a54";
 inline constexpr const char* TEXT = "#e9f3f4";
 inline constexpr const char* TEXT_DIM = "#b6c7cb";
-inline constexpr const char* MUTED = "#7e939a";
-inline constexpr const char* TEAL = "#25e0d7";
-inline constexpr const char* ORANGE = "#ff9f2f";
-inline constexpr const char* RED = "#ff5f5f";
-inline constexpr const char* GREEN = "#34c759";
-inline constexpr const char* BLUE = "#5aa9ff";
-inline constexpr const char* PURPLE = "#a78bfa";
-inline constexpr const char* PINK = "#ff77b7";
-inline constexpr const char* SAND = "#e8c39e";
 inline constexpr const char* GRAD_L = "#0f3b3f";
 inline constexpr const char* GRAD_R = "#1b1220";
+
+// Shades the controls use beyond the twenty.
+inline constexpr const char* WHITE = "#ffffff";
+inline constexpr const char* BLACK = "#000000";
+inline constexpr const char* INK_ON_ACCENT = "#08181a"; // text on a teal or red button
+inline constexpr const char* NOTE_INK = "#1b1206";      // titles and buttons on a sticky note
+inline constexpr const char* POPUP_CARD = "#131c22";    // the popup's "why" card
 
 inline constexpr const char* FS = "Segoe UI";
 inline constexpr const char* FD = "Georgia";

@@ -1,5 +1,6 @@
 #include "model/rules.h"
 
+#include "model/settings.h"
 #include <algorithm>
 
 namespace tw {
@@ -197,9 +198,9 @@ Json new_alarm(const Json& settings, LocalDateTime current, std::optional<LocalD
     a["time"] = format_hm(at);
     a["repeat"] = "Once";
     a["priority"] = "High";
-    a["sound"] = text_or(settings, "sound", "Siren");
+    a["sound"] = setting_text(settings, "sound");
     a["snooze_on"] = true;
-    a["snooze_min"] = int_of(settings, "snooze_minutes").value_or(5);
+    a["snooze_min"] = setting_int(settings, "snooze_minutes");
     a["enabled"] = true;
     a["done"] = false;
     a["snooze_until"] = nullptr;

@@ -2,7 +2,7 @@
 // No rule reads the clock itself: the current time is always an argument.
 #pragma once
 
-#include "look/palette.h"
+#include "model/accent_colours.h"
 #include "model/records.h"
 #include "model/time.h"
 

@@ -11,34 +11,6 @@ namespace tw {
 
 namespace fs = std::filesystem;
 
-const Json& DEFAULT_SETTINGS() {
-    static const Json defaults = [] {
-        Json s = Json::object();
-        s["force_volume"] = true;
-        s["fullscreen"] = true;
-        s["keep_on_top"] = true;
-        s["snooze_minutes"] = 5;
-        s["sound"] = "Siren";
-        s["click_sound"] = true;
-        s["close_to_tray"] = true;
-        s["bg_mode"] = "Aurora";
-        s["bg_image"] = "";
-        s["bg_blur"] = 14;
-        s["bg_dim"] = 55;
-        s["update_source"] = "";
-        s["auto_update"] = false;
-        s["gcal_url"] = "";
-        s["gcal_lead"] = 10;
-        s["gcal_days"] = 60;
-        s["gcal_auto"] = true;
-        s["gcal_last"] = "";
-        s["name_mode"] = "account";
-        s["user"] = "";
-        return s;
-    }();
-    return defaults;
-}
-
 Store::Store(fs::path data_file) : file_(std::move(data_file)) {
     reset();
     load();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/records.h"
+#include "model/settings.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -11,9 +12,6 @@
 #include <string_view>
 
 namespace tw {
-
-// The Settings map's defaults, in the file's order.
-const Json& DEFAULT_SETTINGS();
 
 class Store {
 public:

@@ -8,9 +8,10 @@
 #include "controls/scroll_area.h"
 #include "look/colour.h"
 #include "look/palette.h"
+#include "model/alarm_changes.h"
 #include "model/rules.h"
+#include "model/text_format.h"
 #include "pages/shell.h"
-#include "pages/text_format.h"
 
 #include <QBoxLayout>
 #include <QHBoxLayout>
@@ -297,14 +298,7 @@ void App::_toggle(const std::string& id, bool value) {
         return;
     // Pausing under a ringing popup would be undone when it is answered.
     if (!refuse_ringing(id)) {
-        (*a)["enabled"] = value;
-        if (value) {
-            (*a)["done"] = false;
-            (*a)["snooze_until"] = nullptr;
-            const auto when = alarm_dt(*a);
-            if (when && *when <= current() && text_or(*a, "repeat", "Once") != "Once")
-                advance(*a, current());
-        }
+        set_enabled(*a, value, current());
         const QString title = QString::fromStdString(text_or(*a, "title"));
         if (store_.upsert(*a))
             set_status((value ? "Resumed " : "Paused ") + title);

@@ -1,17 +1,17 @@
 #include "pages/calendar.h"
 
 #include "app/app.h"
-#include "app/display.h"
 #include "controls/buttons.h"
 #include "controls/card.h"
 #include "controls/forms.h"
 #include "controls/scroll_area.h"
 #include "look/colour.h"
+#include "look/display.h"
 #include "look/palette.h"
 #include "look/vector_glass.h"
 #include "model/rules.h"
+#include "model/text_format.h"
 #include "pages/page_parts.h"
-#include "pages/text_format.h"
 
 #include <QGridLayout>
 #include <QMouseEvent>
@@ -35,6 +35,10 @@ std::vector<year_month_day> month_grid(year_month_day first) {
 
 namespace {
 
+// Day numbers and dots on the selected day, and on days of other months or paused alarms.
+constexpr const char* SELECTED_INK = "#07181b";
+constexpr const char* FADED_INK = "#4c5c64";
+
 year_month_day ymd_of(LocalDateTime t) {
     return day_of(t);
 }
@@ -57,13 +61,13 @@ void DayCell::_paint(bool h) {
     const bool is_today = day == today;
     const bool other = day.month() != shown.month();
     if (selected) {
-        fill = TEAL, ink = "#07181b";
+        fill = TEAL, ink = SELECTED_INK;
     } else if (hover) {
         fill = shade(GLASS_HI, 1.3), ink = TEXT;
     } else if (is_today) {
         fill = GLASS_HI, ink = TEAL;
     } else if (other) {
-        fill = GLASS, ink = "#4c5c64";
+        fill = GLASS, ink = FADED_INK;
     } else {
         fill = GLASS, ink = TEXT_DIM;
     }
@@ -72,9 +76,9 @@ void DayCell::_paint(bool h) {
     for (size_t i = 0; i < alarms.size() && i < 3; ++i) {
         const Json& a = *alarms[i];
         if (selected)
-            dots.emplace_back("#07181b");
+            dots.emplace_back(SELECTED_INK);
         else if (!flag_of(a, "enabled", true))
-            dots.emplace_back("#4c5c64");
+            dots.emplace_back(FADED_INK);
         else
             dots.emplace_back(priority_or(text_or(a, "priority"), "Normal").colour);
     }
@@ -197,8 +201,8 @@ void App::_page_calendar() {
         tl->addStretch(1);
         const QFont f(FS, 9, QFont::Bold);
         tl->addWidget(new RButton(
-            top, "\uFF0B  Add alarm on this day", [this, sel] { open_form({}, sel); }, GLASS, TEAL, "#08181a",
-            &f, 16, 8));
+            top, "\uFF0B  Add alarm on this day", [this, sel] { open_form({}, sel); }, GLASS, TEAL,
+            INK_ON_ACCENT, &f, 16, 8));
         l->addWidget(top);
         auto alarms = alarms_on(store_.alarms(), sel);
         if (alarms.empty()) {

@@ -7,10 +7,12 @@
 #include "controls/scroll_area.h"
 #include "look/colour.h"
 #include "look/palette.h"
+#include "model/alarm_changes.h"
 #include "model/rules.h"
+#include "model/settings.h"
+#include "model/text_format.h"
 #include "pages/page_parts.h"
 #include "pages/shell.h"
-#include "pages/text_format.h"
 #include "ringing/preview.h"
 #include "ringing/sounds.h"
 
@@ -77,7 +79,7 @@ void App::open_form(const std::string& id, std::optional<year_month_day> prefill
         f.category = text_or(*a, "category", "Meeting");
         f.priority = text_or(*a, "priority", "High");
         f.repeat = text_or(*a, "repeat", "Once");
-        f.sound = text_or(*a, "sound", "Siren");
+        f.sound = text_or(*a, "sound", setting_default("sound").get<std::string>());
         f.snooze_on = flag_of(*a, "snooze_on", true);
         f.snooze_min = int_of(*a, "snooze_min").value_or(5);
         f.location = text_or(*a, "location");
@@ -88,9 +90,9 @@ void App::open_form(const std::string& id, std::optional<year_month_day> prefill
         f.category = "Meeting";
         f.priority = "High";
         f.repeat = "Once";
-        f.sound = text_or(s, "sound", "Siren");
+        f.sound = setting_text(s, "sound");
         f.snooze_on = true;
-        f.snooze_min = int_of(s, "snooze_minutes").value_or(5);
+        f.snooze_min = setting_int(s, "snooze_minutes");
         f.date = prefill.value_or(day_of(when));
     }
     const auto tod = std::chrono::hh_mm_ss{when - std::chrono::floor<std::chrono::days>(when)};
@@ -315,7 +317,7 @@ void App::_page_form() {
         bl->setContentsMargins(6, 10, 6, 18);
         const QFont big = font_of(FS, 12, true), normal = font_of(FS, 10), bold = font_of(FS, 10, true);
         bl->addWidget(new RButton(
-            bar, "\u2713  Save alarm", [this] { _save_form(); }, BG, TEAL, "#08181a", &big, 26, 13));
+            bar, "\u2713  Save alarm", [this] { _save_form(); }, BG, TEAL, INK_ON_ACCENT, &big, 26, 13));
         bl->addSpacing(8);
         bl->addWidget(new RButton(
             bar, "Cancel", [this] { show("alarms"); }, BG, GLASS_HI, MUTED, &normal, 20, 13));
@@ -458,12 +460,7 @@ void App::_store_form(AlarmForm f, LocalDateTime t, const QString& label_text) {
     rec["snooze_min"] = f.snooze_min;
     rec["location"] = q(f.location).trimmed().toStdString();
     rec["details"] = q(f.details).trimmed().toStdString();
-    rec["date"] = format_time(t, "%Y-%m-%d");
-    rec["time"] = format_time(t, "%H:%M");
-    rec["enabled"] = true;
-    rec["done"] = false;
-    rec["snooze_until"] = nullptr;
-    rec["last_fired"] = nullptr;
+    mark_edited(rec, t);
     if (!store_.upsert(rec)) {
         // The form keeps what was typed and the red line says why; a new alarm keeps
         // its id, so saving again replaces it instead of adding a copy.

@@ -1,18 +1,19 @@
 #include "pages/notes.h"
 
 #include "app/app.h"
-#include "app/display.h"
 #include "controls/buttons.h"
 #include "controls/card.h"
 #include "controls/chips.h"
 #include "controls/forms.h"
 #include "controls/scroll_area.h"
 #include "look/colour.h"
+#include "look/display.h"
 #include "look/palette.h"
 #include "look/vector_glass.h"
+#include "model/alarm_changes.h"
 #include "model/rules.h"
+#include "model/text_format.h"
 #include "pages/page_parts.h"
-#include "pages/text_format.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -115,7 +116,7 @@ QWidget* App::_note_card(QWidget* parent, const Json& note, int row_i, int colum
 
     const std::string title = text_or(note, "title");
     l->addWidget(
-        wrapped(card->body, title.empty() ? QString("Note") : q(title), 13, "#1b1206", c, FD, true, 240));
+        wrapped(card->body, title.empty() ? QString("Note") : q(title), 13, NOTE_INK, c, FD, true, 240));
     l->addSpacing(6);
     auto* body_lbl = wrapped(card->body, card_body(text_or(note, "body")), 10, "#33270e", c, FS, false, 240);
     body_lbl->setObjectName("note_body");
@@ -126,7 +127,7 @@ QWidget* App::_note_card(QWidget* parent, const Json& note, int row_i, int colum
         auto* badge =
             label(card->body,
                   q("\u25C9  " + (when ? format_time(*when, "%d %b, %I:%M %p") : std::string("alarm set"))),
-                  8, "#1b1206", shade(c, 0.82), FS, true);
+                  8, NOTE_INK, shade(c, 0.82), FS, true);
         badge->setObjectName("note_badge");
         badge->setContentsMargins(8, 3, 8, 3);
         l->addWidget(badge, 0, Qt::AlignLeft);
@@ -141,11 +142,11 @@ QWidget* App::_note_card(QWidget* parent, const Json& note, int row_i, int colum
     const std::string fill = shade(c, 0.84);
     Json copy = note;
     bl->addWidget(new RButton(
-        buttons, "Pin", [this, copy] { new PinnedNote(*this, copy); }, c, fill, "#1b1206", &f, 12, 6));
+        buttons, "Pin", [this, copy] { new PinnedNote(*this, copy); }, c, fill, NOTE_INK, &f, 12, 6));
     bl->addWidget(new RButton(
-        buttons, "Edit", [this, id] { note_editor(id); }, c, fill, "#1b1206", &f, 12, 6));
+        buttons, "Edit", [this, id] { note_editor(id); }, c, fill, NOTE_INK, &f, 12, 6));
     bl->addWidget(new RButton(
-        buttons, "\u2715", [this, id] { _del_note(id); }, c, fill, "#1b1206", &f, 12, 6));
+        buttons, "\u2715", [this, id] { _del_note(id); }, c, fill, NOTE_INK, &f, 12, 6));
     bl->addStretch(1);
     l->addWidget(buttons);
     if (auto* grid = qobject_cast<QGridLayout*>(parent->layout()))
@@ -369,7 +370,7 @@ NoteEditor::NoteEditor(App& app, const std::string& id) : QDialog(app.root), app
     btl->setContentsMargins(22, 14, 22, 14);
     const QFont save_font(FS, 11, QFont::Bold), cancel_font(FS, 10);
     btl->addWidget(new RButton(
-        buttons, "\u2713  Save note", [this] { save(); }, BG, TEAL, "#08181a", &save_font, 22, 12));
+        buttons, "\u2713  Save note", [this] { save(); }, BG, TEAL, INK_ON_ACCENT, &save_font, 22, 12));
     btl->addSpacing(8);
     btl->addWidget(new RButton(
         buttons, "Cancel", [this] { close(); }, BG, GLASS_HI, MUTED, &cancel_font, 18, 12));
@@ -448,14 +449,9 @@ void NoteEditor::save() {
         a["details"] = body.toStdString();
         a["category"] = "Personal";
         a["note_id"] = note_id;
-        a["date"] = format_time(when, "%Y-%m-%d");
-        a["time"] = format_time(when, "%H:%M");
         a["snooze_on"] = snooze_on;
         a["snooze_min"] = snooze_min;
-        a["enabled"] = true;
-        a["done"] = false;
-        a["snooze_until"] = nullptr;
-        a["last_fired"] = nullptr;
+        mark_edited(a, when);
         saved = store.upsert(a); // saves, the note included
         done = q("Note saved \u2022 reminder " + format_time(when, "%d %b %I:%M %p"));
     } else {
@@ -541,7 +537,7 @@ PinnedNote::PinnedNote(App& app, const Json& note)
     auto* cl = vbox(content);
     cl->setContentsMargins(14, 12, 14, 0);
     cl->addWidget(
-        wrapped(content, title.empty() ? QString("Note") : q(title), 13, "#1b1206", c, FD, true, 270));
+        wrapped(content, title.empty() ? QString("Note") : q(title), 13, NOTE_INK, c, FD, true, 270));
     cl->addSpacing(4);
     auto* body = wrapped(content, q(text_or(note, "body")), 10, "#2a1e0c", c, FS, false, 270);
     body->setObjectName("pinned_body");

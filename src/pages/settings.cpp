@@ -2,7 +2,6 @@
 #include "pages/settings.h"
 
 #include "app/app.h"
-#include "app/display.h"
 #include "app/names.h"
 #include "app/ui_post.h"
 #include "controls/buttons.h"
@@ -15,9 +14,12 @@
 #include "desktop/update_ui.h"
 #include "feed/gcal.h"
 #include "look/backdrop_settings.h"
+#include "look/display.h"
 #include "look/palette.h"
 #include "look/vector_glass.h"
 #include "model/rules.h"
+#include "model/settings.h"
+#include "model/text.h"
 #include "pages/page_parts.h"
 #include "pages/shell.h"
 #include "platform/platform.h"
@@ -92,9 +94,9 @@ Card* settings_card(QWidget* body, int bottom = 6) {
     return card;
 }
 
-// A stored number as the whole number its chip holds; def when unreadable.
-Json whole(const Json& settings, const char* key, long long def) {
-    return Json(int_of(settings, key).value_or(def));
+// A stored number as the whole number its chip holds; the default when unreadable.
+Json whole(const Json& settings, const char* key) {
+    return Json(setting_int(settings, key));
 }
 
 void set_line(QLabel* line, const QString& text, const char* colour, bool bold = false) {
@@ -144,7 +146,7 @@ QString gstat_text(Store& store) {
     for (const auto& a : store.alarms())
         if (!text_or(a, "gcal_key").empty())
             ++count;
-    return QString("%1 imported  \u2022  last sync %2").arg(count).arg(q(text_or(s, "gcal_last")));
+    return QString("%1 imported  \u2022  last sync %2").arg(count).arg(q(setting_text(s, "gcal_last")));
 }
 
 bool have_tray() {
@@ -157,9 +159,9 @@ bool have_tray() {
 
 } // namespace
 
-QWidget* App::toggle(QWidget* parent, const char* key, const QString& title, const QString& sub, bool def) {
+QWidget* App::toggle(QWidget* parent, const char* key, const QString& title, const QString& sub) {
     auto [r, right] = row(parent, title, sub, GLASS);
-    auto* sw = new Switch(right, GLASS, flag_of(store_.settings(), key, def),
+    auto* sw = new Switch(right, GLASS, setting_flag(store_.settings(), key),
                           [this, key = std::string(key)](bool v) {
                               store_.settings()[key] = v;
                               if (store_.save())
@@ -206,7 +208,7 @@ void App::_page_settings() {
         for (int m : SNOOZE_CHOICES)
             mins.emplace_back(Json(m), std::to_string(m) + " min");
         auto* snooze =
-            new ChipBar(card->body, GLASS, mins, whole(s, "snooze_minutes", 5), [this](const Json& v) {
+            new ChipBar(card->body, GLASS, mins, whole(s, "snooze_minutes"), [this](const Json& v) {
                 store_.settings()["snooze_minutes"] = v;
                 if (store_.save())
                     set_status("Default snooze saved");
@@ -219,7 +221,7 @@ void App::_page_settings() {
         std::vector<ChipOption> sounds;
         for (auto name : ALARM_SOUNDS)
             sounds.emplace_back(std::string(name));
-        auto* sound = new ChipBar(card->body, GLASS, sounds, Json(text_or(s, "sound", "Siren")),
+        auto* sound = new ChipBar(card->body, GLASS, sounds, Json(setting_text(s, "sound")),
                                   [this](const Json& v) { snd(v); });
         sound->setObjectName("chips:sound");
         l->addWidget(sound);
@@ -236,12 +238,12 @@ void App::_page_settings() {
             modes.emplace_back(std::string(p.name));
         modes.emplace_back(Json("Image"), "My picture\u2026");
         auto* bg = new ChipBar(
-            card->body, GLASS, modes, Json(text_or(s, "bg_mode", "Aurora")),
-            [this](const Json& v) { set_bg(v); }, TEAL, 6);
+            card->body, GLASS, modes, Json(setting_text(s, "bg_mode")), [this](const Json& v) { set_bg(v); },
+            TEAL, 6);
         bg->setObjectName("chips:bg_mode");
         l->addWidget(bg);
-        const std::string image = text_or(s, "bg_image");
-        if (text_or(s, "bg_mode", "Aurora") == "Image" && !image.empty()) {
+        const std::string image = setting_text(s, "bg_image");
+        if (setting_text(s, "bg_mode") == "Image" && !image.empty()) {
             l->addSpacing(8);
             auto* name = small(card->body, q(std::filesystem::path(image).filename().string()), 8);
             name->setObjectName("bg_file");
@@ -260,7 +262,7 @@ void App::_page_settings() {
         std::vector<ChipOption> blurs;
         for (int v : {0, 6, 14, 24, 40})
             blurs.emplace_back(Json(v), v == 0 ? std::string("off") : std::to_string(v));
-        auto* blur = new ChipBar(card->body, GLASS, blurs, whole(s, "bg_blur", 14), repaint_after("bg_blur"));
+        auto* blur = new ChipBar(card->body, GLASS, blurs, whole(s, "bg_blur"), repaint_after("bg_blur"));
         blur->setObjectName("chips:bg_blur");
         l->addWidget(blur);
         l->addSpacing(14);
@@ -269,7 +271,7 @@ void App::_page_settings() {
         std::vector<ChipOption> dims;
         for (int v : {25, 40, 55, 70, 85})
             dims.emplace_back(Json(v), std::to_string(v) + "%");
-        auto* dim = new ChipBar(card->body, GLASS, dims, whole(s, "bg_dim", 55), repaint_after("bg_dim"));
+        auto* dim = new ChipBar(card->body, GLASS, dims, whole(s, "bg_dim"), repaint_after("bg_dim"));
         dim->setObjectName("chips:bg_dim");
         l->addWidget(dim);
     }
@@ -293,14 +295,14 @@ void App::_page_settings() {
         const bool exists = startup_exists();
         auto* start = new RButton(
             right, exists ? "Remove" : "Add", [this] { _toggle_startup(); }, GLASS, exists ? GLASS_HI : TEAL,
-            exists ? RED : "#08181a", &button_bold, 16, 8);
+            exists ? RED : INK_ON_ACCENT, &button_bold, 16, 8);
         start->setObjectName("startup");
         box_of(right)->addWidget(start);
         divider(card->body);
         l->addSpacing(10);
         l->addWidget(caption(card->body, "GREETING NAME  (shown in the header)"));
         l->addSpacing(8);
-        const std::string mode = text_or(s, "name_mode", "account");
+        const std::string mode = setting_text(s, "name_mode");
         std::vector<ChipOption> names{
             {Json("account"), "PC user  (" + account_name() + ")"},
             {Json("pc"), "Computer name  (" + pc_name() + ")"},
@@ -313,7 +315,7 @@ void App::_page_settings() {
         name_box = new QWidget(card->body);
         auto* nl = vbox(name_box);
         nl->setContentsMargins(0, 10, 0, 0);
-        user_entry = field(name_box, q(text_or(s, "user")), GLASS_HI);
+        user_entry = field(name_box, q(setting_text(s, "user")), GLASS_HI);
         user_entry->setObjectName("user");
         user_entry->setTextMargins(0, 7, 0, 7);
         connect(user_entry, &QLineEdit::editingFinished, this, &App::save_user);
@@ -339,7 +341,8 @@ void App::_page_settings() {
         l->addSpacing(10);
         // The link is a secret: the entry shows masks only, and holds a stand-in
         // for a stored link rather than the link itself.
-        cal_entry = field(card->body, text_or(s, "gcal_url").empty() ? QString() : LINK_STAND_IN, GLASS_HI);
+        cal_entry =
+            field(card->body, setting_text(s, "gcal_url").empty() ? QString() : LINK_STAND_IN, GLASS_HI);
         cal_entry->setObjectName("gcal_url");
         cal_entry->setEchoMode(QLineEdit::Password);
         cal_entry->setTextMargins(0, 7, 0, 7);
@@ -352,7 +355,7 @@ void App::_page_settings() {
         std::vector<ChipOption> leads;
         for (int m : {0, 5, 10, 15, 30, 60})
             leads.emplace_back(Json(m), m == 0 ? std::string("at start") : std::to_string(m) + " min");
-        auto* lead = new ChipBar(card->body, GLASS, leads, whole(s, "gcal_lead", 10), [this](const Json& v) {
+        auto* lead = new ChipBar(card->body, GLASS, leads, whole(s, "gcal_lead"), [this](const Json& v) {
             store_.settings()["gcal_lead"] = v;
             store_.save();
         });
@@ -366,7 +369,7 @@ void App::_page_settings() {
         auto* buttons = new QWidget(card->body);
         auto* bl = hbox(buttons, 0);
         auto* sync = new RButton(
-            buttons, "Sync now", [this] { do_sync(); }, GLASS, TEAL, "#08181a", &button_bold, 16, 9);
+            buttons, "Sync now", [this] { do_sync(); }, GLASS, TEAL, INK_ON_ACCENT, &button_bold, 16, 9);
         sync->setObjectName("sync_now");
         bl->addWidget(sync);
         bl->addSpacing(8);
@@ -375,7 +378,7 @@ void App::_page_settings() {
         clear->setObjectName("remove_imported");
         bl->addWidget(clear);
         auto [auto_row, auto_right] = row(buttons, "  Sync automatically", {}, GLASS);
-        auto* sw = new Switch(auto_right, GLASS, flag_of(s, "gcal_auto", true), [this](bool v) {
+        auto* sw = new Switch(auto_right, GLASS, setting_flag(s, "gcal_auto"), [this](bool v) {
             store_.settings()["gcal_auto"] = v;
             store_.save();
         });
@@ -399,7 +402,7 @@ void App::_page_settings() {
         help->setFixedSize(S(620), help->heightForWidth(S(620)));
         l->addWidget(help, 0, Qt::AlignLeft);
         l->addSpacing(10);
-        src_entry = field(card->body, q(text_or(s, "update_source")), GLASS_HI);
+        src_entry = field(card->body, q(setting_text(s, "update_source")), GLASS_HI);
         src_entry->setObjectName("update_source");
         src_entry->setTextMargins(0, 7, 0, 7);
         connect(src_entry, &QLineEdit::editingFinished, this, &App::save_src);
@@ -416,12 +419,12 @@ void App::_page_settings() {
         auto* buttons = new QWidget(card->body);
         auto* bl = hbox(buttons, 0);
         auto* check = new RButton(
-            buttons, "Check for updates", [this] { do_check(); }, GLASS, TEAL, "#08181a", &button_bold, 16,
-            9);
+            buttons, "Check for updates", [this] { do_check(); }, GLASS, TEAL, INK_ON_ACCENT, &button_bold,
+            16, 9);
         check->setObjectName("check_updates");
         bl->addWidget(check);
         auto [auto_row, auto_right] = row(buttons, "  Check on every start", {}, GLASS);
-        auto* sw = new Switch(auto_right, GLASS, flag_of(s, "auto_update", false), [this](bool v) {
+        auto* sw = new Switch(auto_right, GLASS, setting_flag(s, "auto_update"), [this](bool v) {
             store_.settings()["auto_update"] = v;
             store_.save();
         });
@@ -512,7 +515,8 @@ void App::save_cal() {
     // The stand-in, whole or partly edited, is not a link: the stored one stays.
     if (text.contains(QChar(0x25CF))) {
         if (text != LINK_STAND_IN)
-            cal_entry->setText(text_or(store_.settings(), "gcal_url").empty() ? QString() : LINK_STAND_IN);
+            cal_entry->setText(setting_text(store_.settings(), "gcal_url").empty() ? QString()
+                                                                                   : LINK_STAND_IN);
         return;
     }
     const std::string link = trimmed(text.toStdString());
@@ -524,7 +528,7 @@ void App::save_cal() {
 
 void App::do_sync() {
     save_cal();
-    const std::string link = text_or(store_.settings(), "gcal_url");
+    const std::string link = setting_text(store_.settings(), "gcal_url");
     if (trimmed(link).empty()) {
         set_line(gstat, "Paste the calendar link first.", ORANGE);
         return;
@@ -569,7 +573,7 @@ void App::do_sync() {
                                  .arg(n.added)
                                  .arg(n.updated)
                                  .arg(n.removed)
-                                 .arg(q(text_or(store_.settings(), "gcal_last"))),
+                                 .arg(q(setting_text(store_.settings(), "gcal_last"))),
                              GREEN);
                     set_status(QString("Google Calendar synced  \u2022  %1 new").arg(n.added));
                     return;
@@ -616,7 +620,7 @@ void App::save_src() {
 
 void App::do_check() {
     save_src();
-    const std::string source = text_or(store_.settings(), "update_source");
+    const std::string source = setting_text(store_.settings(), "update_source");
     if (source.empty()) {
         set_line(ustat, "Set an update folder or link first.", ORANGE, true);
         return;

@@ -1,7 +1,6 @@
 #include "pages/shell.h"
 
 #include "app/app.h"
-#include "app/display.h"
 #include "app/names.h"
 #include "controls/buttons.h"
 #include "controls/fill.h"
@@ -10,9 +9,11 @@
 #include "controls/scroll_area.h"
 #include "look/backdrop.h"
 #include "look/colour.h"
+#include "look/display.h"
 #include "look/palette.h"
 #include "look/vector_glass.h"
-#include "pages/text_format.h"
+#include "model/text.h"
+#include "model/text_format.h"
 
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -24,7 +25,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cctype>
 
 namespace tw {
 
@@ -42,12 +42,6 @@ void draw_text(QPainter& p, const HeaderItem& it) {
     const double w = fm.horizontalAdvance(it.text);
     const double x = it.centre ? it.at.x() - w / 2 : it.at.x();
     p.drawText(QPointF(x, it.at.y() - fm.height() / 2 + fm.ascent()), it.text);
-}
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 } // namespace
@@ -93,7 +87,7 @@ void Header::paint() {
         const std::string suffix = dark ? "12" : "24";
         const std::string box = dark ? "#0a0d0f" : "#e8edef";
         const std::string ink = dark ? "#f2f7f8" : "#0c1113";
-        const std::string outline = dark ? mix(box, "#ffffff", 0.18) : box;
+        const std::string outline = dark ? mix(box, WHITE, 0.18) : box;
         const QFont tile_font = font_of(FS, static_cast<int>(26.0 * th / S(74)), true);
         for (int i = 0; i < 2; ++i) {
             const double bx = x0 + i * (tw + g);
@@ -353,7 +347,7 @@ QWidget* App::_page_title(const QString& text, const QString& sub, const QString
     auto* bar = new PageTitle(content, text, sub);
     if (!button.isEmpty()) {
         const QFont f = font_of(FS, 10, true);
-        bar->button = new RButton(bar, button, std::move(command), BG, TEAL, "#08181a", &f);
+        bar->button = new RButton(bar, button, std::move(command), BG, TEAL, INK_ON_ACCENT, &f);
         bar->button->setObjectName("page_button");
     }
     if (auto* box = box_of(content))
@@ -409,7 +403,7 @@ QWidget* App::_empty(QWidget* parent, const QString& title, const QString& sub, 
     v->addWidget(see_through(label(frame, sub, 10, MUTED, BG)), 0, Qt::AlignHCenter);
     v->addSpacing(18);
     const QFont f = font_of(FS, 10, true);
-    auto* b = new RButton(frame, button, std::move(command), BG, TEAL, "#08181a", &f);
+    auto* b = new RButton(frame, button, std::move(command), BG, TEAL, INK_ON_ACCENT, &f);
     b->setObjectName("empty_button");
     v->addWidget(b, 0, Qt::AlignHCenter);
     v->addSpacing(18);

@@ -7,8 +7,11 @@
 #include "look/colour.h"
 #include "look/palette.h"
 #include "look/vector_glass.h"
+#include "model/alarm_changes.h"
 #include "model/rules.h"
-#include "pages/text_format.h"
+#include "model/settings.h"
+#include "model/text.h"
+#include "model/text_format.h"
 #include "ringing/ringer.h"
 
 #include <QCloseEvent>
@@ -21,7 +24,6 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
-#include <cctype>
 
 namespace tw {
 
@@ -50,12 +52,6 @@ template <typename Box> std::pair<QWidget*, Box*> frame(QWidget* parent, int l, 
     return {w, lay};
 }
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
@@ -77,7 +73,7 @@ AlarmPopup::AlarmPopup(App& app, const Json& alarm, bool test_ring)
     const Json& s = app.store().settings();
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     _build(alarm);
-    if (flag_of(s, "fullscreen", true)) {
+    if (setting_flag(s, "fullscreen")) {
         showFullScreen();
     } else {
         resize(1000, 680);
@@ -89,7 +85,8 @@ AlarmPopup::AlarmPopup(App& app, const Json& alarm, bool test_ring)
     QTimer::singleShot(250, this, &AlarmPopup::_keep_top);
     QTimer::singleShot(1000, this, &AlarmPopup::_tick);
 
-    RINGER.start(text_or(alarm, "sound", "Siren"), flag_of(s, "force_volume", true));
+    RINGER.start(text_or(alarm, "sound", setting_default("sound").get<std::string>()),
+                 setting_flag(s, "force_volume"));
     raise();
     activateWindow();
     // Typing goes straight into the note; Tab reaches the buttons.
@@ -180,16 +177,16 @@ void AlarmPopup::_build(const Json& alarm) {
         bl->addWidget(l);
     }
 
-    auto* card = new Card(body, BG_DEEP, "#131c22", BORDER, 20, 24, 18);
+    auto* card = new Card(body, BG_DEEP, POPUP_CARD, BORDER, 20, 24, 18);
     card->setObjectName("details_card");
     auto* kl = new QVBoxLayout(card->body);
     kl->setContentsMargins(0, 0, 0, 0);
     kl->setSpacing(0);
-    kl->addWidget(label(card->body, "WHY THIS ALARM WAS SET", 9, pri, "#131c22", FS, true));
+    kl->addWidget(label(card->body, "WHY THIS ALARM WAS SET", 9, pri, POPUP_CARD, FS, true));
     const std::string details = text_or(alarm, "details");
     auto* dl = label(card->body,
                      details.empty() ? QString("(no extra details added)") : QString::fromStdString(details),
-                     13, TEXT, "#131c22");
+                     13, TEXT, POPUP_CARD);
     dl->setObjectName("details");
     dl->setWordWrap(true);
     dl->setMaximumWidth(1080);
@@ -197,7 +194,7 @@ void AlarmPopup::_build(const Json& alarm) {
     kl->addWidget(dl);
     if (auto created = parse_iso(text_or(alarm, "created")))
         meta = "Set on " + QString::fromStdString(format_time(*created, "%d %b %Y, %I:%M %p"));
-    pending_lbl = label(card->body, meta, 9, MUTED, "#131c22");
+    pending_lbl = label(card->body, meta, 9, MUTED, POPUP_CARD);
     pending_lbl->setObjectName("pending");
     pending_lbl->setContentsMargins(0, 12, 0, 0);
     kl->addWidget(pending_lbl);
@@ -211,7 +208,7 @@ void AlarmPopup::_build(const Json& alarm) {
     auto* caption = label(note_row, "Note before closing (optional)", 9, MUTED, BG_DEEP);
     caption->setContentsMargins(0, 0, 0, 5);
     nl->addWidget(caption);
-    note_entry = field(note_row, {}, "#131c22");
+    note_entry = field(note_row, {}, POPUP_CARD);
     note_entry->setObjectName("note");
     note_entry->setTextMargins(4, 8, 4, 8);
     nl->addWidget(note_entry);
@@ -223,7 +220,8 @@ void AlarmPopup::_build(const Json& alarm) {
     auto [actions, al] = frame<QHBoxLayout>(inner, 52, 2, 52, 10);
     const QFont done_font(FS, 14, QFont::Bold), snooze_font(FS, 12, QFont::Bold), mute_font(FS, 11);
     auto* done = new RButton(
-        actions, "\u2713   MARK AS DONE", [this] { _done(); }, BG_DEEP, TEAL, "#08181a", &done_font, 34, 15);
+        actions, "\u2713   MARK AS DONE", [this] { _done(); }, BG_DEEP, TEAL, INK_ON_ACCENT, &done_font, 34,
+        15);
     done->setObjectName("done");
     buttons.push_back(done);
     al->addWidget(done);
@@ -299,7 +297,7 @@ void AlarmPopup::_blink() {
 void AlarmPopup::_keep_top() {
     if (!_alive)
         return;
-    if (flag_of(app_.store().settings(), "keep_on_top", true)) {
+    if (setting_flag(app_.store().settings(), "keep_on_top")) {
         if (!(windowFlags() & Qt::WindowStaysOnTopHint)) {
             setWindowFlag(Qt::WindowStaysOnTopHint, true);
             show();
@@ -334,8 +332,7 @@ void AlarmPopup::_snooze(int minutes) {
         // Looked up now: the alarm may have been deleted while the popup was open.
         if (Json* a = record()) {
             const auto t = app_.current();
-            (*a)["snooze_until"] = format_iso(t + std::chrono::minutes{minutes});
-            (*a)["last_fired"] = format_iso(t);
+            mark_snoozed(*a, t, minutes);
             const QString title = QString::fromStdString(text_or(*a, "title"));
             // One arg call: a title holding "%1" must show as stored.
             if (app_.store().upsert(*a))
@@ -359,12 +356,7 @@ void AlarmPopup::_done() {
 void AlarmPopup::_finish() {
     if (!test_ring_) {
         if (Json* a = record()) {
-            const QString note = note_entry->text().trimmed();
-            if (!note.isEmpty())
-                (*a)["completed_note"] = note.toStdString();
-            const auto t = app_.current();
-            (*a)["last_fired"] = format_iso(t);
-            advance(*a, t);
+            mark_done(*a, app_.current(), note_entry->text().trimmed().toStdString());
             const QString title = QString::fromStdString(text_or(*a, "title"));
             if (app_.store().upsert(*a))
                 app_.set_status("Completed \u2022 " + title);
@@ -428,7 +420,7 @@ void AlarmPopup::changeEvent(QEvent* e) {
         QTimer::singleShot(0, this, [this] {
             if (!_alive)
                 return;
-            if (flag_of(app_.store().settings(), "fullscreen", true))
+            if (setting_flag(app_.store().settings(), "fullscreen"))
                 showFullScreen();
             else
                 showNormal();

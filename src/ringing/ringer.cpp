@@ -1,5 +1,6 @@
 #include "ringing/ringer.h"
 
+#include "model/settings.h"
 #include "model/store.h"
 #include "platform/platform.h"
 #include "ringing/sounds.h"
@@ -152,7 +153,7 @@ void Ringer::end_preview(unsigned long token) {
 void Ringer::click() {
     if (busy_ || !out_.available || !out_.available() || !out_.once)
         return;
-    if (store_ && !flag_of(store_->settings(), "click_sound", true))
+    if (store_ && !setting_flag(store_->settings(), "click_sound"))
         return;
     auto path = sound_path("_click");
     if (!path)

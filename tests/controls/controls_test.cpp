@@ -1,4 +1,3 @@
-#include "app/display.h"
 #include "controls/buttons.h"
 #include "controls/card.h"
 #include "controls/chips.h"
@@ -6,6 +5,7 @@
 #include "controls/forms.h"
 #include "controls/scroll_area.h"
 #include "look/colour.h"
+#include "look/display.h"
 #include "look/palette.h"
 #include "look/tiles.h"
 #include "look/vector_glass.h"

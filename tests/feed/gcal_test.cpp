@@ -273,29 +273,6 @@ TEST_F(Merge, ClearRemovesEveryImportedAlarmButARingingOne) {
     EXPECT_EQ(gcal_merge(store, read(cal), NOW), (SyncCounts{2, 1, 0}));
 }
 
-TEST(Utf8Lossy, Table) {
-    struct Case {
-        std::string_view in, out;
-    } cases[] = {
-        {"plain", "plain"},
-        {"caf\xC3\xA9 \xE6\x9D\xB1 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE6\x9D\xB1 \xF0\x9F\x98\x80"},
-        {"a\xFF"
-         "b",
-         "a\xEF\xBF\xBD"
-         "b"},
-        {"\xC3", "\xEF\xBF\xBD"},
-        {"\xE6\x9D"
-         "x",
-         "\xEF\xBF\xBD"
-         "x"},                                                    // a cut sequence is one replacement
-        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                 // overlong
-        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // surrogate
-        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // past U+10FFFF
-    };
-    for (auto& c : cases)
-        EXPECT_EQ(_utf8_lossy(c.in), c.out);
-}
-
 // ---- the real HTTP client against a server on loopback ------------------------------------
 
 const std::string SECRET = "/calendar/ical/me%40example.com/private-5ecret70ken/basic.ics";

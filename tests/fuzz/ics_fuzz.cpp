@@ -1,5 +1,7 @@
-// Feeds arbitrary text to the iCalendar reader: it must neither crash nor hang,
+// Feeds arbitrary bytes to the iCalendar reader, both as they are and the way a
+// download reaches it (repaired to UTF-8 first): it must neither crash nor hang,
 // and what it lists must lie in the window, each event's starts ascending.
+#include "feed/gcal.h"
 #include "feed/ics.h"
 #include "fuzz_check.h"
 
@@ -16,15 +18,21 @@ const tw::LocalDateTime NOW = tw::make_dt(2024, 3, 5, 9, 0, 0);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     long long days = size ? data[0] % 100 : 60;
-    try {
-        auto occ = tw::parse_ics(text, days, NOW);
+    auto check_window = [&](const std::vector<tw::IcsOccurrence>& occ) {
         for (size_t i = 0; i < occ.size(); ++i) {
             check(occ[i].start >= NOW - std::chrono::minutes{2});
             check(occ[i].start <= NOW + std::chrono::days{days});
             if (i && occ[i].event == occ[i - 1].event)
                 check(occ[i - 1].start <= occ[i].start);
         }
+    };
+    try {
+        check_window(tw::parse_ics(text, days, NOW));
     } catch (const tw::IcsError&) {
+    }
+    try {
+        check_window(tw::gcal_read(std::string(text), days, NOW));
+    } catch (const tw::FeedError&) {
     }
 
     // The first line as a recurrence rule on its own.

@@ -1,5 +1,6 @@
 #include "model/base64.h"
 #include "model/protected_link.h"
+#include "model/settings.h"
 #include "model/store.h"
 #include "support/temp_dir.h"
 
@@ -315,6 +316,21 @@ TEST_F(StoreLink, TamperedValueReadsAsNoLink) {
         EXPECT_FALSE(read_link("protected:" + base64_encode(bytes)).readable) << at;
     }
     EXPECT_EQ(read_link(*stored).plain, link);
+}
+
+TEST(Settings, ReadsTheStoredValueOrTheTablesDefault) {
+    const Json stored = {{"sound", "Bell"},      {"snooze_minutes", 15.0}, {"fullscreen", false},
+                         {"keep_on_top", "yes"}, {"bg_mode", 3},           {"gcal_lead", 2.5}};
+    EXPECT_EQ(setting_text(stored, "sound"), "Bell");
+    EXPECT_EQ(setting_int(stored, "snooze_minutes"), 15); // a whole-valued number counts
+    EXPECT_FALSE(setting_flag(stored, "fullscreen"));
+    // Missing or of the wrong type: the table's default.
+    EXPECT_TRUE(setting_flag(stored, "keep_on_top"));
+    EXPECT_EQ(setting_text(stored, "bg_mode"), "Aurora");
+    EXPECT_EQ(setting_int(stored, "gcal_lead"), 10);
+    EXPECT_TRUE(setting_flag(stored, "close_to_tray"));
+    EXPECT_EQ(setting_text(Json(nullptr), "name_mode"), "account");
+    EXPECT_THROW(setting_default("no_such_setting"), std::exception);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // Sticky notes: the page, the modal editor with its reminder, and pinned notes.
-#include "app/display.h"
 #include "app_fixture.h"
 #include "controls/buttons.h"
 #include "controls/chips.h"
+#include "look/display.h"
 #include "pages/notes.h"
 
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "app/display.h"
+#include "look/display.h"
 
 #include <gtest/gtest.h>
 

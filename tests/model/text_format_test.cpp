@@ -1,4 +1,4 @@
-#include "pages/text_format.h"
+#include "model/text_format.h"
 
 #include <clocale>
 #include <gtest/gtest.h>
