@@ -3,15 +3,16 @@
 #include "app/display.h"
 #include "app/main_window.h"
 #include "app/next_alarm.h"
-#include "app/resources.h"
 #include "app/scheduler.h"
-#include "app/ui_post.h"
 #include "controls/scroll_area.h"
 #include "desktop/single_instance.h"
 #include "desktop/startup.h"
 #include "desktop/tray.h"
 #include "desktop/update.h"
+#include "desktop/update_ui.h"
 #include "feed/gcal.h"
+#include "host/resources.h"
+#include "host/ui_post.h"
 #include "look/backdrop.h"
 #include "look/palette.h"
 #include "look/vector_glass.h"
@@ -150,27 +151,57 @@ void App::show(const std::string& key) {
         open_form();
         return;
     }
+    build_page(key, [this, &key] {
+        if (key == "alarms") {
+            _page_alarms();
+        } else if (key == "calendar") {
+            _page_calendar();
+        } else if (key == "notes") {
+            _page_notes();
+        } else if (key == "settings") {
+            _page_settings();
+        } else {
+            // A key no page answers to shows its name only.
+            _page_title(QString::fromStdString(key));
+        }
+    });
+}
+
+void App::build_page(const std::string& key, const std::function<void()>& build) {
     page = key;
-    if (shell_)
+    if (shell_) {
         shell_->tabs->set_active(key);
-    scroll = nullptr;
+        shell_->scroll = nullptr;
+    }
     if (!content)
         return;
     clear_content();
-    if (key == "alarms") {
-        _page_alarms();
-    } else if (key == "calendar") {
-        _page_calendar();
-    } else if (key == "notes") {
-        _page_notes();
-    } else if (key == "settings") {
-        _page_settings();
-    } else {
-        // A key no page answers to shows its name only.
-        _page_title(QString::fromStdString(key));
-    }
+    build();
+    tabs_last();
+}
+
+void App::tabs_last() {
     if (shell_)
         shell_->tabs_last();
+}
+
+void App::repaint_header() {
+    if (shell_)
+        shell_->header->paint();
+}
+
+QWidget* App::_page_title(const QString& text, const QString& sub, const QString& button,
+                          std::function<void()> command) {
+    return shell_->_page_title(text, sub, button, std::move(command));
+}
+
+ScrollArea* App::_area() {
+    return shell_->_area();
+}
+
+QWidget* App::_empty(QWidget* parent, const QString& title, const QString& sub, const QString& button,
+                     std::function<void()> command) {
+    return shell_->_empty(parent, title, sub, button, std::move(command));
 }
 
 void App::clear_content() {
@@ -204,8 +235,9 @@ bool App::eventFilter(QObject* o, QEvent* e) {
         // Wheel turns anywhere on the main window scroll the page, except over the
         // page area itself (it scrolls on its own) and controls that take the wheel.
         auto* w = static_cast<QWidget*>(o);
-        if (w->window() == root && scroll && !scroll->isAncestorOf(w) && w != scroll.data()) {
-            _wheel(static_cast<QWheelEvent*>(e)->angleDelta().y());
+        ScrollArea* scroll = shell_ ? shell_->scroll.data() : nullptr;
+        if (w->window() == root && scroll && !scroll->isAncestorOf(w) && w != scroll) {
+            shell_->_wheel(static_cast<QWheelEvent*>(e)->angleDelta().y());
             return true;
         }
     }
@@ -390,6 +422,60 @@ void App::_gcal_once() {
             }
         });
     });
+}
+
+void App::_auto_update(std::string source) {
+    // The worker gets the source text only; it never reads the store.
+    run_worker([this, source = std::move(source)] {
+        UpdateCheck found;
+        try {
+            found = check_update(source);
+        } catch (...) {
+            return; // the start-up check fails without a trace
+        }
+        if (!found.available)
+            return;
+        post_to_ui([this, remote = found.remote] {
+            set_status(QString::fromStdString(update_available_status(remote)));
+            _after_first_paint(); // a check that answers before the first paint still reaches the tray
+            if (tray)
+                tray->notify(QString::fromStdString(update_available_notice(remote)));
+        });
+    });
+}
+
+void App::_on_resize() {
+    const QSize now_size = root->size();
+    if (now_size == _size)
+        return;
+    _size = now_size;
+    // One render once the size settles, not one per step of a drag.
+    BACKDROP.hold = true;
+    if (_resize_job) {
+        _resize_job->stop();
+        _resize_job->deleteLater();
+        _resize_job = nullptr;
+    }
+    _resize_job = new QTimer(this);
+    _resize_job->setSingleShot(true);
+    connect(_resize_job, &QTimer::timeout, this, &App::repaint_backdrop);
+    _resize_job->start(200);
+}
+
+void App::repaint_backdrop() {
+    if (_resize_job) {
+        _resize_job->deleteLater();
+        _resize_job = nullptr;
+    }
+    ++backdrop_repaints;
+    BACKDROP.hold = false;
+    root->update();
+    if (!shell_)
+        return;
+    shell_->header->paint();
+    shell_->tabs->update();
+    if (shell_->scroll)
+        shell_->scroll->paint_backdrop(root);
 }
 
 } // namespace tw

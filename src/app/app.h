@@ -2,8 +2,10 @@
 // the two one-second loops.
 #pragma once
 
-#include "app/dialogs.h"
 #include "app/scheduler.h"
+#include "host/brand.h"
+#include "host/dialogs.h"
+#include "host/host.h"
 #include "model/records.h"
 #include "model/store.h"
 #include "model/time.h"
@@ -28,10 +30,6 @@ class QWheelEvent;
 
 namespace tw {
 
-inline constexpr const char* APP_NAME = "Tockwell";
-inline constexpr const char* APP_VERSION = TOCKWELL_VERSION;
-inline constexpr const char* BRAND = "Vontrellis | Dravimo";
-
 class Tray;
 class Shell;
 class TimeWheel;
@@ -51,7 +49,7 @@ struct AlarmForm {
 };
 class ScrollArea;
 
-class App : public QObject {
+class App : public QObject, public Host {
     Q_OBJECT
 public:
     App(QWidget* root, Store& store, const Clock& clock, Dialogs dialogs = Dialogs::standard());
@@ -69,51 +67,49 @@ public:
     std::unique_ptr<Tray> tray; // from just after the first paint
     static constexpr int ICONS_AFTER_MS = 1000;
 
-    Store& store() { return store_; }
-    const Clock& clock() const { return clock_; }
-    LocalDateTime current() const { return clock_.now(); }
-    const Dialogs& dialogs() const { return dialogs_; }
-    // Asks a yes/no question modal to owner only; answered runs later, and only
-    // while this App lives. Handlers take ids by value and look records up again.
+    // ---- Host
+    Store& store() override { return store_; }
+    const Clock& clock() const override { return clock_; }
+    const Dialogs& dialogs() const override { return dialogs_; }
     void ask(QWidget* owner, const QString& title, const QString& text,
-             std::function<void(bool yes)> answered);
+             std::function<void(bool yes)> answered) override;
+    QWidget* window() const override { return root; }
+    std::set<std::string>& ringing_set() override { return ringing; }
+    const std::string& page_on_screen() const override { return page; }
+    void build_page(const std::string& key, const std::function<void()>& build) override;
+    QWidget* content_frame() const override { return content; }
+    void tabs_last() override;
+    void repaint_header() override;
 
-    void show_window();
-    void really_quit();
+    void show_window() override;
+    void really_quit() override;
     // The main window's close request; true when the window may close (never: it
     // hides or quits through really_quit instead).
     void on_close();
     void _clock();
     void _scheduler();
-    void set_status(const QString& message);
-    void show(const std::string& key);
-    void refresh();
+    void set_status(const QString& message) override;
+    void show(const std::string& key) override;
+    void refresh() override;
     // Takes the page on screen out of the content frame (show does this first).
     void clear_content();
     // The alarm editor for the alarm with that id (empty: a new alarm, on prefill's
     // date when given). Refused while that alarm rings.
     void open_form(const std::string& id = {},
-                   std::optional<std::chrono::year_month_day> prefill = std::nullopt);
+                   std::optional<std::chrono::year_month_day> prefill = std::nullopt) override;
     void open_form(const Json* alarm);
 
     // ---- Shell: the page area and the blocks every page is built from.
     // The frame between header and tab bar that holds the page on screen.
     QWidget* content = nullptr;
-    // The current page's scroll area, or null when the page has none.
-    QPointer<ScrollArea> scroll;
-    // The title bar at the top of a page, with an optional button on its right.
     QWidget* _page_title(const QString& text, const QString& sub = {}, const QString& button = {},
-                         std::function<void()> command = {});
-    // The page's scroll area in the content frame; pages build into its body.
-    ScrollArea* _area();
-    // The empty-state block (glyph, title, text, button) packed into parent.
+                         std::function<void()> command = {}) override;
+    ScrollArea* _area() override;
     QWidget* _empty(QWidget* parent, const QString& title, const QString& sub, const QString& button,
-                    std::function<void()> command);
-    // Scrolls the current page by a wheel delta (120 a notch).
-    void _wheel(int delta);
+                    std::function<void()> command) override;
     // Debounces the main window's size changes into one repaint_backdrop.
     void _on_resize();
-    void repaint_backdrop();
+    void repaint_backdrop() override;
     Shell* shell() const { return shell_; }
     QSize _size{0, 0};
     QTimer* _resize_job = nullptr;
@@ -134,9 +130,9 @@ public:
     void _gcal_once();
 
     // Opens the popup for an alarm whose id the caller has put into ringing.
-    void open_popup(const std::string& id, bool test_ring);
-    void popup_closed(const std::string& id);
-    bool quitting() const { return quitting_; }
+    void open_popup(const std::string& id, bool test_ring) override;
+    void popup_closed(const std::string& id) override;
+    bool quitting() const override { return quitting_; }
     // Every alarm popup open now.
     std::vector<QWidget*> popups() const;
 
@@ -159,8 +155,6 @@ public:
     void _save_form();
     // Writes the form as an alarm ringing at t; on success leaves for the Alarms page.
     void _store_form(AlarmForm f, LocalDateTime t, const QString& label_text);
-    // True (after telling the user) when that alarm rings now and must not change.
-    bool refuse_ringing(const std::string& alarm_id);
 
     // ---- Calendar page (pages/calendar.cpp)
     void _page_calendar();

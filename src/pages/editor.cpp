@@ -50,13 +50,6 @@ std::string json_text(const Json& v) {
 
 } // namespace
 
-bool App::refuse_ringing(const std::string& alarm_id) {
-    if (alarm_id.empty() || !ringing.count(alarm_id))
-        return false;
-    dialogs_.warning(root, "Alarm ringing", "Confirm the ringing alarm first.");
-    return true;
-}
-
 void App::open_form(const Json* alarm) {
     open_form(alarm ? text_or(*alarm, "id") : std::string());
 }
@@ -101,14 +94,7 @@ void App::open_form(const std::string& id, std::optional<year_month_day> prefill
 }
 
 void App::_rebuild_form() {
-    page = "form";
-    if (shell_)
-        shell_->tabs->set_active("form");
-    scroll = nullptr;
-    clear_content();
-    _page_form();
-    if (shell_)
-        shell_->tabs_last();
+    build_page("form", [this] { _page_form(); });
 }
 
 void App::_page_form() {

@@ -4,6 +4,7 @@
 #include "look/palette.h"
 #include "pages/alarms.h"
 #include "pages/app_fixture.h"
+#include "pages/shell.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -171,10 +172,10 @@ TEST_F(AlarmsPage, ALongListBuildsItsCardsAsTheViewNearsTheirEnd) {
     const size_t first = card_order(root.get()).size();
     EXPECT_GE(first, ALARM_CARD_BATCH);
     EXPECT_LT(first, static_cast<size_t>(n));
-    ASSERT_GT(app->scroll->bar->maximum(), 0);
+    ASSERT_GT(app->shell()->scroll->bar->maximum(), 0);
     // Scrolling to the end of what is built builds the next batch, in page order.
     auto to_end = [&] {
-        app->scroll->bar->setValue(app->scroll->bar->maximum());
+        app->shell()->scroll->bar->setValue(app->shell()->scroll->bar->maximum());
         QApplication::processEvents();
     };
     to_end();
@@ -195,7 +196,7 @@ TEST_F(AlarmsPage, ATallWindowFillsItselfWithCards) {
     start(false);
     root->resize(root->width(), 4000);
     root->show();
-    EXPECT_TRUE(wait_until([&] { return app->scroll->bar->maximum() > 0; }));
+    EXPECT_TRUE(wait_until([&] { return app->shell()->scroll->bar->maximum() > 0; }));
     EXPECT_GT(card_order(root.get()).size(), ALARM_CARD_BATCH);
     EXPECT_LT(card_order(root.get()).size(), static_cast<size_t>(n));
 }

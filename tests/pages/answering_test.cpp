@@ -1,7 +1,7 @@
 // Answering the program: questions that wait for their answer while pages change
 // underneath, saves that fail, and the texts the boxes show.
-#include "app/dialogs.h"
 #include "controls/buttons.h"
+#include "host/dialogs.h"
 #include "pages/app_fixture.h"
 #include "pages/notes.h"
 #include "pages/shell.h"
