@@ -17,6 +17,11 @@
 #include "look/palette.h"
 #include "look/vector_glass.h"
 #include "model/rules.h"
+#include "pages/alarms.h"
+#include "pages/calendar.h"
+#include "pages/editor.h"
+#include "pages/notes.h"
+#include "pages/settings.h"
 #include "pages/shell.h"
 #include "pages/text_format.h"
 #include "platform/platform.h"
@@ -39,10 +44,6 @@ namespace fs = std::filesystem;
 App::App(QWidget* root_window, Store& store, const Clock& clock, Dialogs dialogs)
     : root(root_window), store_(store), clock_(clock), dialogs_(std::move(dialogs)) {
     set_ui_receiver(this);
-    auto today = std::chrono::floor<std::chrono::days>(current());
-    std::chrono::year_month_day ymd{today};
-    cal_month = LocalDateTime{std::chrono::local_days{ymd.year() / ymd.month() / 1}};
-    cal_day = LocalDateTime{today};
 
     root->setWindowTitle(QString("%1  -  %2").arg(APP_NAME, BRAND));
     // A palette, not a style sheet: a sheet on the window would send every widget
@@ -79,6 +80,11 @@ App::App(QWidget* root_window, Store& store, const Clock& clock, Dialogs dialogs
 
     shell_ = new Shell(*this, root);
     content = shell_->content;
+    alarms_ = std::make_unique<AlarmsPage>(*this);
+    editor_ = std::make_unique<EditorPage>(*this);
+    calendar_ = std::make_unique<CalendarPage>(*this);
+    notes_ = std::make_unique<NotesPage>(*this);
+    settings_ = std::make_unique<SettingsPage>(*this);
     auto* lay = new QVBoxLayout(root);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(shell_);
@@ -153,13 +159,13 @@ void App::show(const std::string& key) {
     }
     build_page(key, [this, &key] {
         if (key == "alarms") {
-            _page_alarms();
+            alarms_->_page_alarms();
         } else if (key == "calendar") {
-            _page_calendar();
+            calendar_->_page_calendar();
         } else if (key == "notes") {
-            _page_notes();
+            notes_->_page_notes();
         } else if (key == "settings") {
-            _page_settings();
+            settings_->_page_settings();
         } else {
             // A key no page answers to shows its name only.
             _page_title(QString::fromStdString(key));
@@ -223,7 +229,7 @@ void App::clear_content() {
 
 void App::refresh() {
     if (page == "form")
-        _rebuild_form();
+        editor_->_rebuild_form();
     else
         show(page);
 }
@@ -253,6 +259,10 @@ void App::_after_first_paint() {
     tray = std::make_unique<Tray>(*this);
 }
 
+void App::open_form(const std::string& id, std::optional<std::chrono::year_month_day> prefill) {
+    editor_->open_form(id, prefill);
+}
+
 void App::show_window() {
     root->show();
     root->setWindowState((root->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
@@ -268,7 +278,7 @@ void App::really_quit() {
     for (auto& p : popups_)
         if (p)
             p->close();
-    for (auto& p : pinned)
+    for (auto& p : notes_->pinned)
         if (p)
             p->close();
     if (auto* mw = qobject_cast<MainWindow*>(root))

@@ -1,7 +1,6 @@
 // The Settings page: every control writes its setting and saves at once.
 #include "pages/settings.h"
 
-#include "app/app.h"
 #include "app/display.h"
 #include "controls/buttons.h"
 #include "controls/card.h"
@@ -12,6 +11,7 @@
 #include "desktop/update.h"
 #include "desktop/update_ui.h"
 #include "feed/gcal.h"
+#include "host/brand.h"
 #include "host/ui_post.h"
 #include "look/backdrop_settings.h"
 #include "look/palette.h"
@@ -157,7 +157,8 @@ bool have_tray() {
 
 } // namespace
 
-QWidget* App::toggle(QWidget* parent, const char* key, const QString& title, const QString& sub, bool def) {
+QWidget* SettingsPage::toggle(QWidget* parent, const char* key, const QString& title, const QString& sub,
+                              bool def) {
     auto [r, right] = row(parent, title, sub, GLASS);
     auto* sw = new Switch(right, GLASS, flag_of(store_.settings(), key, def),
                           [this, key = std::string(key)](bool v) {
@@ -170,7 +171,7 @@ QWidget* App::toggle(QWidget* parent, const char* key, const QString& title, con
     return r;
 }
 
-void App::_page_settings() {
+void SettingsPage::_page_settings() {
     const bool packaged = running_packaged(platform::executable_path());
     _page_title(
         "Settings",
@@ -316,7 +317,7 @@ void App::_page_settings() {
         user_entry = field(name_box, q(text_or(s, "user")), GLASS_HI);
         user_entry->setObjectName("user");
         user_entry->setTextMargins(0, 7, 0, 7);
-        connect(user_entry, &QLineEdit::editingFinished, this, &App::save_user);
+        connect(user_entry, &QLineEdit::editingFinished, this, &SettingsPage::save_user);
         nl->addWidget(user_entry);
         l->addWidget(name_box);
         name_box->setVisible(mode == "custom");
@@ -344,7 +345,7 @@ void App::_page_settings() {
         cal_entry->setEchoMode(QLineEdit::Password);
         cal_entry->setTextMargins(0, 7, 0, 7);
         cal_entry->installEventFilter(new SelectStandIn(cal_entry));
-        connect(cal_entry, &QLineEdit::editingFinished, this, &App::save_cal);
+        connect(cal_entry, &QLineEdit::editingFinished, this, &SettingsPage::save_cal);
         l->addWidget(cal_entry);
         l->addSpacing(14);
         l->addWidget(caption(card->body, "RING THIS LONG BEFORE THE EVENT"));
@@ -402,7 +403,7 @@ void App::_page_settings() {
         src_entry = field(card->body, q(text_or(s, "update_source")), GLASS_HI);
         src_entry->setObjectName("update_source");
         src_entry->setTextMargins(0, 7, 0, 7);
-        connect(src_entry, &QLineEdit::editingFinished, this, &App::save_src);
+        connect(src_entry, &QLineEdit::editingFinished, this, &SettingsPage::save_src);
         l->addWidget(src_entry);
         l->addSpacing(6);
         l->addWidget(small(
@@ -450,14 +451,14 @@ void App::_page_settings() {
     box_of(body)->addStretch(1);
 }
 
-void App::snd(const Json& sound) {
+void SettingsPage::snd(const Json& sound) {
     store_.settings()["sound"] = sound;
     store_.save();
     if (sound.is_string())
         play_preview(sound.get<std::string>(), 2200);
 }
 
-void App::set_bg(const Json& mode) {
+void SettingsPage::set_bg(const Json& mode) {
     auto apply = [this, mode] {
         store_.settings()["bg_mode"] = mode;
         store_.save();
@@ -471,7 +472,7 @@ void App::set_bg(const Json& mode) {
         apply();
         return;
     }
-    pick_picture(root, [self = QPointer<App>(this), apply](const QString& path) {
+    pick_picture(root, [self = QPointer<SettingsPage>(this), apply](const QString& path) {
         if (!self)
             return;
         if (path.isEmpty()) {
@@ -487,25 +488,23 @@ void App::set_bg(const Json& mode) {
     });
 }
 
-void App::save_user() {
+void SettingsPage::save_user() {
     if (!user_entry)
         return;
     store_.settings()["user"] = trimmed(user_entry->text().toStdString());
     store_.save();
-    if (shell_)
-        shell_->header->paint();
+    host_.repaint_header();
 }
 
-void App::name_mode(const Json& mode) {
+void SettingsPage::name_mode(const Json& mode) {
     store_.settings()["name_mode"] = mode;
     store_.save();
-    if (shell_)
-        shell_->header->paint();
+    host_.repaint_header();
     if (name_box)
         name_box->setVisible(mode == "custom");
 }
 
-void App::save_cal() {
+void SettingsPage::save_cal() {
     if (!cal_entry)
         return;
     const QString text = cal_entry->text();
@@ -522,7 +521,7 @@ void App::save_cal() {
     cal_entry->setText(link.empty() ? QString() : LINK_STAND_IN);
 }
 
-void App::do_sync() {
+void SettingsPage::do_sync() {
     save_cal();
     const std::string link = text_or(store_.settings(), "gcal_url");
     if (trimmed(link).empty()) {
@@ -582,7 +581,7 @@ void App::do_sync() {
     });
 }
 
-void App::do_clear() {
+void SettingsPage::do_clear() {
     ask(root, "Remove imported events",
         "Delete every alarm that came from Google Calendar?\n\nYour own alarms are not touched.",
         [this](bool yes) {
@@ -607,14 +606,14 @@ void App::do_clear() {
         });
 }
 
-void App::save_src() {
+void SettingsPage::save_src() {
     if (!src_entry)
         return;
     store_.settings()["update_source"] = trimmed(src_entry->text().toStdString());
     store_.save();
 }
 
-void App::do_check() {
+void SettingsPage::do_check() {
     save_src();
     const std::string source = text_or(store_.settings(), "update_source");
     if (source.empty()) {
@@ -662,13 +661,13 @@ void App::do_check() {
         options);
 }
 
-void App::_toggle_startup() {
+void SettingsPage::_toggle_startup() {
     try {
         if (startup_exists()) {
             remove_startup();
             set_status(STARTUP_REMOVED);
         } else {
-            _write_startup();
+            write_startup(platform::executable_path());
             set_status(STARTUP_ADDED);
         }
     } catch (const std::exception& e) {

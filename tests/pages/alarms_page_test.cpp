@@ -228,8 +228,8 @@ TEST_F(AlarmsPage, ResumingAPassedDailyAlarmMovesItOn) {
     store.alarms().push_back(d);
     store.alarms().push_back(once);
     start();
-    app->_toggle("d", true);
-    app->_toggle("o", true);
+    app->alarms()._toggle("d", true);
+    app->alarms()._toggle("o", true);
     const Json saved = Json::parse(test::read_file(dir / "data.json"));
     EXPECT_EQ(saved["alarms"][0]["date"], "2026-03-06");
     EXPECT_EQ(saved["alarms"][0]["enabled"], true);
@@ -239,7 +239,7 @@ TEST_F(AlarmsPage, ResumingAPassedDailyAlarmMovesItOn) {
     EXPECT_EQ(saved["alarms"][1]["done"], false);
     EXPECT_TRUE(app->status_var.endsWith("Resumed alarm o"));
     EXPECT_TRUE(wait_until([&] { return card_text(root.get(), "o", "countdown") == "overdue"; }));
-    app->_toggle("d", false);
+    app->alarms()._toggle("d", false);
     EXPECT_TRUE(app->status_var.endsWith("Paused alarm d"));
     EXPECT_EQ((*store.get("d"))["enabled"], false);
 }
@@ -251,10 +251,10 @@ TEST_F(AlarmsPage, DeleteAsksFirst) {
     store.alarms().push_back(alarm_at("k", "2026-03-06", "10:00"));
     start();
     answer = false;
-    app->_delete("k");
+    app->alarms()._delete("k");
     EXPECT_NE(store.get("k"), nullptr);
     answer = true;
-    app->_delete("u");
+    app->alarms()._delete("u");
     ASSERT_EQ(questions.size(), 2u);
     EXPECT_EQ(questions[0], "Delete alarm|Delete \"alarm k\"?");
     EXPECT_EQ(questions[1], "Delete alarm|Delete \"untitled\"?");
@@ -269,8 +269,8 @@ TEST_F(AlarmsPage, RingingAlarmCannotBePausedOrDeleted) {
     start();
     ASSERT_EQ(app->ringing.count("r"), 1u);
     const std::string before = test::read_file(dir / "data.json");
-    app->_toggle("r", false);
-    app->_delete("r");
+    app->alarms()._toggle("r", false);
+    app->alarms()._delete("r");
     EXPECT_EQ(test::read_file(dir / "data.json"), before);
     EXPECT_EQ(warnings, (std::vector<QString>{"Alarm ringing|Confirm the ringing alarm first.",
                                               "Alarm ringing|Confirm the ringing alarm first."}));
@@ -281,9 +281,9 @@ TEST_F(AlarmsPage, TestRingWritesNothingAndOpensOnlyOnce) {
     store.alarms().push_back(alarm_at("t", "2026-03-05", "09:30"));
     start();
     const std::string before = test::read_file(dir / "data.json");
-    app->_test("t");
+    app->alarms()._test("t");
     ASSERT_EQ(app->popups().size(), 1u);
-    app->_test("t");
+    app->alarms()._test("t");
     EXPECT_EQ(app->popups().size(), 1u);
     auto* popup = qobject_cast<AlarmPopup*>(app->popups()[0]);
     EXPECT_TRUE(RINGER.busy());
@@ -292,7 +292,7 @@ TEST_F(AlarmsPage, TestRingWritesNothingAndOpensOnlyOnce) {
     EXPECT_FALSE(RINGER.busy());
     EXPECT_EQ(test::read_file(dir / "data.json"), before);
 
-    app->_test("t");
+    app->alarms()._test("t");
     qobject_cast<AlarmPopup*>(app->popups().at(0))->_snooze(5);
     EXPECT_EQ(test::read_file(dir / "data.json"), before);
 
