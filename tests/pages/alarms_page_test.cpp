@@ -3,7 +3,7 @@
 #include "look/backdrop.h"
 #include "look/palette.h"
 #include "pages/alarms.h"
-#include "pages/app_fixture.h"
+#include "support/app_fixture.h"
 #include "pages/shell.h"
 
 #include <QLabel>

@@ -2,7 +2,7 @@
 // underneath, saves that fail, and the texts the boxes show.
 #include "controls/buttons.h"
 #include "host/dialogs.h"
-#include "pages/app_fixture.h"
+#include "support/app_fixture.h"
 #include "pages/notes.h"
 #include "pages/shell.h"
 

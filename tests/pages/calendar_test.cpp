@@ -1,5 +1,5 @@
 // The Calendar page: the month grid, day cells with their dots, and navigation.
-#include "app_fixture.h"
+#include "support/app_fixture.h"
 #include "controls/buttons.h"
 #include "look/colour.h"
 #include "pages/calendar.h"

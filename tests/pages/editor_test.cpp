@@ -1,5 +1,5 @@
 // The alarm editor on a real App: form state, echo, dialogs and what reaches the store.
-#include "app_fixture.h"
+#include "support/app_fixture.h"
 #include "controls/buttons.h"
 #include "controls/chips.h"
 

@@ -2,7 +2,7 @@
 // and what Space, Enter and the arrows do there.
 #include "controls/buttons.h"
 #include "controls/chips.h"
-#include "pages/app_fixture.h"
+#include "support/app_fixture.h"
 #include "pages/notes.h"
 
 #include <QLineEdit>

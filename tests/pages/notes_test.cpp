@@ -1,6 +1,6 @@
 // Sticky notes: the page, the modal editor with its reminder, and pinned notes.
 #include "app/display.h"
-#include "app_fixture.h"
+#include "support/app_fixture.h"
 #include "controls/buttons.h"
 #include "controls/chips.h"
 #include "pages/notes.h"

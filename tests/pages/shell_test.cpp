@@ -1,6 +1,6 @@
 #include "controls/scroll_area.h"
 #include "look/backdrop.h"
-#include "pages/app_fixture.h"
+#include "support/app_fixture.h"
 #include "pages/shell.h"
 
 #include <QTest>
