@@ -2,15 +2,16 @@
 
 #include "app/main_window.h"
 #include "app/next_alarm.h"
-#include "app/resources.h"
 #include "app/scheduler.h"
-#include "app/ui_post.h"
 #include "controls/scroll_area.h"
 #include "desktop/single_instance.h"
 #include "desktop/startup.h"
 #include "desktop/tray.h"
 #include "desktop/update.h"
+#include "desktop/update_ui.h"
 #include "feed/gcal.h"
+#include "host/resources.h"
+#include "host/ui_post.h"
 #include "look/backdrop.h"
 #include "look/display.h"
 #include "look/palette.h"
@@ -19,6 +20,11 @@
 #include "model/rules.h"
 #include "model/settings.h"
 #include "model/text_format.h"
+#include "pages/alarms.h"
+#include "pages/calendar.h"
+#include "pages/editor.h"
+#include "pages/notes.h"
+#include "pages/settings.h"
 #include "pages/shell.h"
 #include "platform/platform.h"
 #include "ringing/alarm_popup.h"
@@ -40,10 +46,6 @@ namespace fs = std::filesystem;
 App::App(QWidget* root_window, Store& store, const Clock& clock, Dialogs dialogs)
     : root(root_window), store_(store), clock_(clock), dialogs_(std::move(dialogs)) {
     set_ui_receiver(this);
-    auto today = std::chrono::floor<std::chrono::days>(current());
-    std::chrono::year_month_day ymd{today};
-    cal_month = LocalDateTime{std::chrono::local_days{ymd.year() / ymd.month() / 1}};
-    cal_day = LocalDateTime{today};
 
     root->setWindowTitle(QString("%1  -  %2").arg(APP_NAME, BRAND));
     // A palette, not a style sheet: a sheet on the window would send every widget
@@ -80,6 +82,11 @@ App::App(QWidget* root_window, Store& store, const Clock& clock, Dialogs dialogs
 
     shell_ = new Shell(*this, root);
     content = shell_->content;
+    alarms_ = std::make_unique<AlarmsPage>(*this);
+    editor_ = std::make_unique<EditorPage>(*this);
+    calendar_ = std::make_unique<CalendarPage>(*this);
+    notes_ = std::make_unique<NotesPage>(*this);
+    settings_ = std::make_unique<SettingsPage>(*this);
     auto* lay = new QVBoxLayout(root);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(shell_);
@@ -152,27 +159,57 @@ void App::show(const std::string& key) {
         open_form();
         return;
     }
+    build_page(key, [this, &key] {
+        if (key == "alarms") {
+            alarms_->_page_alarms();
+        } else if (key == "calendar") {
+            calendar_->_page_calendar();
+        } else if (key == "notes") {
+            notes_->_page_notes();
+        } else if (key == "settings") {
+            settings_->_page_settings();
+        } else {
+            // A key no page answers to shows its name only.
+            _page_title(QString::fromStdString(key));
+        }
+    });
+}
+
+void App::build_page(const std::string& key, const std::function<void()>& build) {
     page = key;
-    if (shell_)
+    if (shell_) {
         shell_->tabs->set_active(key);
-    scroll = nullptr;
+        shell_->scroll = nullptr;
+    }
     if (!content)
         return;
     clear_content();
-    if (key == "alarms") {
-        _page_alarms();
-    } else if (key == "calendar") {
-        _page_calendar();
-    } else if (key == "notes") {
-        _page_notes();
-    } else if (key == "settings") {
-        _page_settings();
-    } else {
-        // A key no page answers to shows its name only.
-        _page_title(QString::fromStdString(key));
-    }
+    build();
+    tabs_last();
+}
+
+void App::tabs_last() {
     if (shell_)
         shell_->tabs_last();
+}
+
+void App::repaint_header() {
+    if (shell_)
+        shell_->header->paint();
+}
+
+QWidget* App::_page_title(const QString& text, const QString& sub, const QString& button,
+                          std::function<void()> command) {
+    return shell_->_page_title(text, sub, button, std::move(command));
+}
+
+ScrollArea* App::_area() {
+    return shell_->_area();
+}
+
+QWidget* App::_empty(QWidget* parent, const QString& title, const QString& sub, const QString& button,
+                     std::function<void()> command) {
+    return shell_->_empty(parent, title, sub, button, std::move(command));
 }
 
 void App::clear_content() {
@@ -194,7 +231,7 @@ void App::clear_content() {
 
 void App::refresh() {
     if (page == "form")
-        _rebuild_form();
+        editor_->_rebuild_form();
     else
         show(page);
 }
@@ -206,8 +243,9 @@ bool App::eventFilter(QObject* o, QEvent* e) {
         // Wheel turns anywhere on the main window scroll the page, except over the
         // page area itself (it scrolls on its own) and controls that take the wheel.
         auto* w = static_cast<QWidget*>(o);
-        if (w->window() == root && scroll && !scroll->isAncestorOf(w) && w != scroll.data()) {
-            _wheel(static_cast<QWheelEvent*>(e)->angleDelta().y());
+        ScrollArea* scroll = shell_ ? shell_->scroll.data() : nullptr;
+        if (w->window() == root && scroll && !scroll->isAncestorOf(w) && w != scroll) {
+            shell_->_wheel(static_cast<QWheelEvent*>(e)->angleDelta().y());
             return true;
         }
     }
@@ -221,6 +259,10 @@ void App::_after_first_paint() {
     if (!icon.isNull())
         root->setWindowIcon(icon);
     tray = std::make_unique<Tray>(*this);
+}
+
+void App::open_form(const std::string& id, std::optional<std::chrono::year_month_day> prefill) {
+    editor_->open_form(id, prefill);
 }
 
 void App::show_window() {
@@ -238,7 +280,7 @@ void App::really_quit() {
     for (auto& p : popups_)
         if (p)
             p->close();
-    for (auto& p : pinned)
+    for (auto& p : notes_->pinned)
         if (p)
             p->close();
     if (auto* mw = qobject_cast<MainWindow*>(root))
@@ -391,6 +433,60 @@ void App::_gcal_once() {
             }
         });
     });
+}
+
+void App::_auto_update(std::string source) {
+    // The worker gets the source text only; it never reads the store.
+    run_worker([this, source = std::move(source)] {
+        UpdateCheck found;
+        try {
+            found = check_update(source);
+        } catch (...) {
+            return; // the start-up check fails without a trace
+        }
+        if (!found.available)
+            return;
+        post_to_ui([this, remote = found.remote] {
+            set_status(QString::fromStdString(update_available_status(remote)));
+            _after_first_paint(); // a check that answers before the first paint still reaches the tray
+            if (tray)
+                tray->notify(QString::fromStdString(update_available_notice(remote)));
+        });
+    });
+}
+
+void App::_on_resize() {
+    const QSize now_size = root->size();
+    if (now_size == _size)
+        return;
+    _size = now_size;
+    // One render once the size settles, not one per step of a drag.
+    BACKDROP.hold = true;
+    if (_resize_job) {
+        _resize_job->stop();
+        _resize_job->deleteLater();
+        _resize_job = nullptr;
+    }
+    _resize_job = new QTimer(this);
+    _resize_job->setSingleShot(true);
+    connect(_resize_job, &QTimer::timeout, this, &App::repaint_backdrop);
+    _resize_job->start(200);
+}
+
+void App::repaint_backdrop() {
+    if (_resize_job) {
+        _resize_job->deleteLater();
+        _resize_job = nullptr;
+    }
+    ++backdrop_repaints;
+    BACKDROP.hold = false;
+    root->update();
+    if (!shell_)
+        return;
+    shell_->header->paint();
+    shell_->tabs->update();
+    if (shell_->scroll)
+        shell_->scroll->paint_backdrop(root);
 }
 
 } // namespace tw

@@ -1,8 +1,9 @@
 #include "desktop/tray.h"
 
-#include "app/app.h"
-#include "app/resources.h"
-#include "app/ui_post.h"
+#include "host/brand.h"
+#include "host/host.h"
+#include "host/resources.h"
+#include "host/ui_post.h"
 #include "look/imaging.h"
 
 #include <QImage>
@@ -36,7 +37,7 @@ QImage tray_picture(const std::filesystem::path& ico) {
     return img;
 }
 
-Tray::Tray(App& app) : app_(app) {
+Tray::Tray(Host& app) : app_(app) {
     if (_create())
         return;
     // At logon the tray host may come up a little after the program: look for it

@@ -13,7 +13,7 @@ class QTimer;
 
 namespace tw {
 
-class App;
+class Host;
 
 // The tray picture: the largest image of the icon file as 64 x 64 RGBA, or an
 // opaque teal square when the file is missing or unreadable.
@@ -22,7 +22,7 @@ QImage tray_picture(const std::filesystem::path& ico);
 class Tray : public QObject {
     Q_OBJECT
 public:
-    explicit Tray(App& app);
+    explicit Tray(Host& app);
     ~Tray() override;
     // Whether a tray icon is up now.
     bool has_icon() const;
@@ -40,7 +40,7 @@ private:
     void _new();
     void _quit();
 
-    App& app_;
+    Host& app_;
     QSystemTrayIcon* icon_ = nullptr;
     QMenu* menu_ = nullptr;
     QTimer* retry_ = nullptr;

@@ -1,8 +1,7 @@
 #include "desktop/update_ui.h"
 
-#include "app/app.h"
-#include "app/ui_post.h"
-#include "desktop/tray.h"
+#include "host/brand.h"
+#include "host/ui_post.h"
 
 #include <QObject>
 #include <QPointer>
@@ -44,26 +43,6 @@ void install_update_async(QObject* context, std::string source, std::function<vo
     run_worker([guard = QPointer<QObject>(context), source = std::move(source), done = std::move(done),
                 target = std::move(target)]() mutable {
         report_back(std::move(guard), std::move(done), install_update(source, target));
-    });
-}
-
-void App::_auto_update(std::string source) {
-    // The worker gets the source text only; it never reads the store.
-    run_worker([this, source = std::move(source)] {
-        UpdateCheck found;
-        try {
-            found = check_update(source);
-        } catch (...) {
-            return; // the start-up check fails without a trace
-        }
-        if (!found.available)
-            return;
-        post_to_ui([this, remote = found.remote] {
-            set_status(QString::fromStdString(update_available_status(remote)));
-            _after_first_paint(); // a check that answers before the first paint still reaches the tray
-            if (tray)
-                tray->notify(QString::fromStdString(update_available_notice(remote)));
-        });
     });
 }
 

@@ -1,7 +1,6 @@
 // The Alarms page: every alarm as a card with its times, countdown, chips and
 // actions, and a switch that pauses or resumes it.
 #include "pages/alarms.h"
-#include "app/app.h"
 #include "controls/buttons.h"
 #include "controls/card.h"
 #include "controls/forms.h"
@@ -126,7 +125,7 @@ std::vector<std::pair<QString, std::string>> card_chips(const Json& a) {
     return out;
 }
 
-void App::_page_alarms() {
+void AlarmsPage::_page_alarms() {
     const Json& alarms = store_.alarms();
     int active = 0;
     for (const auto& a : alarms)
@@ -154,8 +153,7 @@ void App::_page_alarms() {
         for (; *built < end; ++*built)
             if ((*order)[*built] < list.size())
                 box->insertWidget(box->count() - 1, _alarm_card(area->body, list[(*order)[*built]]));
-        if (shell_)
-            shell_->tabs_last();
+        host_.tabs_last();
     };
     // Built hidden and shown once: a visible parent would queue a show for every card.
     area->body->hide();
@@ -179,7 +177,7 @@ void App::_page_alarms() {
         Qt::QueuedConnection);
 }
 
-QWidget* App::_alarm_card(QWidget* parent, const Json& a) {
+QWidget* AlarmsPage::_alarm_card(QWidget* parent, const Json& a) {
     const bool on = alarm_on(a);
     const std::string id = text_or(a, "id");
     const std::string pri_colour(priority_or(text_or(a, "priority", "Normal"), "Normal").colour);
@@ -292,7 +290,7 @@ QWidget* App::_alarm_card(QWidget* parent, const Json& a) {
     return spaced(parent, card, 6, 7, 6, 7);
 }
 
-void App::_toggle(const std::string& id, bool value) {
+void AlarmsPage::_toggle(const std::string& id, bool value) {
     Json* a = store_.get(id);
     if (!a)
         return;
@@ -306,7 +304,7 @@ void App::_toggle(const std::string& id, bool value) {
     QTimer::singleShot(140, this, [this] { refresh(); });
 }
 
-void App::_delete(std::string id) {
+void AlarmsPage::_delete(std::string id) {
     Json* a = store_.get(id);
     if (!a)
         return;
@@ -325,7 +323,7 @@ void App::_delete(std::string id) {
     });
 }
 
-void App::_test(const std::string& id) {
+void AlarmsPage::_test(const std::string& id) {
     if (ringing.count(id) || !store_.get(id))
         return;
     ringing.insert(id);

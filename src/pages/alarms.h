@@ -3,6 +3,7 @@
 
 #include "model/records.h"
 #include "model/time.h"
+#include "pages/page.h"
 
 #include <QString>
 #include <cstddef>
@@ -27,5 +28,17 @@ QString countdown_text(const Json& a, LocalDateTime t, std::string* colour = nul
 QString details_text(const std::string& details);
 // The chips of a card in order: (text, colour).
 std::vector<std::pair<QString, std::string>> card_chips(const Json& a);
+
+class AlarmsPage : public Page {
+public:
+    using Page::Page;
+    void _page_alarms();
+    QWidget* _alarm_card(QWidget* parent, const Json& alarm);
+    void _toggle(const std::string& id, bool value);
+    // Asks first; the answer looks the alarm up again by id.
+    void _delete(std::string id);
+    // Rings the alarm in a popup that writes nothing.
+    void _test(const std::string& id);
+};
 
 } // namespace tw

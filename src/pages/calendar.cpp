@@ -1,6 +1,5 @@
 #include "pages/calendar.h"
 
-#include "app/app.h"
 #include "controls/buttons.h"
 #include "controls/card.h"
 #include "controls/forms.h"
@@ -47,7 +46,7 @@ year_month_day ymd_of(LocalDateTime t) {
 
 // ------------------------------------------------------------------ DayCell
 
-DayCell::DayCell(QWidget* parent, year_month_day d, App& app) : QWidget(parent), day(d), app_(app) {
+DayCell::DayCell(QWidget* parent, year_month_day d, CalendarPage& app) : QWidget(parent), day(d), app_(app) {
     setFixedSize(S(54), S(54));
     setCursor(Qt::PointingHandCursor);
     _paint(false);
@@ -127,7 +126,13 @@ void DayCell::mousePressEvent(QMouseEvent* e) {
 
 // ------------------------------------------------------------------ page
 
-void App::_page_calendar() {
+CalendarPage::CalendarPage(Host& host) : Page(host) {
+    const year_month_day today = ymd_of(current());
+    cal_month = LocalDateTime{local_days{today.year() / today.month() / 1}};
+    cal_day = LocalDateTime{local_days{today}};
+}
+
+void CalendarPage::_page_calendar() {
     _page_title("Calendar", "Pick a day to see or add its alarms");
     ScrollArea* area = _area();
     QWidget* body = area->body;
@@ -217,7 +222,7 @@ void App::_page_calendar() {
     bl->addStretch(1);
 }
 
-QWidget* App::_mini_row(QWidget* parent, const Json& a) {
+QWidget* CalendarPage::_mini_row(QWidget* parent, const Json& a) {
     auto* r = frame(parent, GLASS);
     auto* l = hbox(r);
     l->setContentsMargins(0, 6, 0, 6);
@@ -247,7 +252,7 @@ QWidget* App::_mini_row(QWidget* parent, const Json& a) {
     return r;
 }
 
-void App::_month_step(int delta) {
+void CalendarPage::_month_step(int delta) {
     const year_month_day m = ymd_of(cal_month);
     const int index = static_cast<int>(static_cast<unsigned>(m.month())) - 1 + delta;
     const int years = index >= 0 ? index / 12 : -((-index + 11) / 12);
@@ -256,14 +261,14 @@ void App::_month_step(int delta) {
     refresh();
 }
 
-void App::_month_today() {
+void CalendarPage::_month_today() {
     const year_month_day t = ymd_of(current());
     cal_day = LocalDateTime{local_days{t}};
     cal_month = LocalDateTime{local_days{t.year() / t.month() / 1}};
     refresh();
 }
 
-void App::pick_day(year_month_day d) {
+void CalendarPage::pick_day(year_month_day d) {
     cal_day = LocalDateTime{local_days{d}};
     if (d.month() != ymd_of(cal_month).month())
         cal_month = LocalDateTime{local_days{d.year() / d.month() / 1}};

@@ -1,6 +1,10 @@
 // One day of the Calendar page's month grid, drawn with up to three alarm dots.
 #pragma once
 
+#include "model/records.h"
+#include "model/time.h"
+#include "pages/page.h"
+
 #include <QWidget>
 #include <chrono>
 #include <string>
@@ -8,12 +12,12 @@
 
 namespace tw {
 
-class App;
+class CalendarPage;
 
 class DayCell : public QWidget {
     Q_OBJECT
 public:
-    DayCell(QWidget* parent, std::chrono::year_month_day day, App& app);
+    DayCell(QWidget* parent, std::chrono::year_month_day day, CalendarPage& app);
     void _paint(bool hover);
 
     std::chrono::year_month_day day;
@@ -29,10 +33,25 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
 
 private:
-    App& app_;
+    CalendarPage& app_;
 };
 
 // The days the grid shows for the month of first: whole weeks, Sunday first.
 std::vector<std::chrono::year_month_day> month_grid(std::chrono::year_month_day first);
+
+// The month grid with the picked day's alarms below it.
+class CalendarPage : public Page {
+public:
+    // Opens on today, in today's month.
+    explicit CalendarPage(Host& host);
+
+    LocalDateTime cal_month; // the first of the month shown
+    LocalDateTime cal_day;   // the picked day
+    void _page_calendar();
+    QWidget* _mini_row(QWidget* parent, const Json& alarm);
+    void _month_step(int delta);
+    void _month_today();
+    void pick_day(std::chrono::year_month_day day);
+};
 
 } // namespace tw

@@ -1,5 +1,5 @@
-// The alarm editor: a page built from App::form, written to the store only on save.
-#include "app/app.h"
+#include "pages/editor.h"
+
 #include "controls/buttons.h"
 #include "controls/card.h"
 #include "controls/chips.h"
@@ -52,18 +52,11 @@ std::string json_text(const Json& v) {
 
 } // namespace
 
-bool App::refuse_ringing(const std::string& alarm_id) {
-    if (alarm_id.empty() || !ringing.count(alarm_id))
-        return false;
-    dialogs_.warning(root, "Alarm ringing", "Confirm the ringing alarm first.");
-    return true;
-}
-
-void App::open_form(const Json* alarm) {
+void EditorPage::open_form(const Json* alarm) {
     open_form(alarm ? text_or(*alarm, "id") : std::string());
 }
 
-void App::open_form(const std::string& id, std::optional<year_month_day> prefill) {
+void EditorPage::open_form(const std::string& id, std::optional<year_month_day> prefill) {
     if (refuse_ringing(id))
         return;
     const LocalDateTime now_t = current();
@@ -102,18 +95,11 @@ void App::open_form(const std::string& id, std::optional<year_month_day> prefill
     _rebuild_form();
 }
 
-void App::_rebuild_form() {
-    page = "form";
-    if (shell_)
-        shell_->tabs->set_active("form");
-    scroll = nullptr;
-    clear_content();
-    _page_form();
-    if (shell_)
-        shell_->tabs_last();
+void EditorPage::_rebuild_form() {
+    host_.build_page("form", [this] { _page_form(); });
 }
 
-void App::_page_form() {
+void EditorPage::_page_form() {
     if (!form) {
         open_form();
         return;
@@ -132,7 +118,7 @@ void App::_page_form() {
     tl->addStretch(1);
     tl->addWidget(new IconButton(
         top, "\u2713", [this] { _save_form(); }, BG, ORANGE, "#20140a", 42, 17));
-    add_to_content(*this, top);
+    add_to_content(host_, top);
 
     // 2. Page area
     ScrollArea* area = _area();
@@ -186,7 +172,7 @@ void App::_page_form() {
                 form->title = t.toStdString();
         });
         // Enter in a one-line entry saves, as the Save button does.
-        connect(v_title, &QLineEdit::returnPressed, this, &App::_save_form);
+        connect(v_title, &QLineEdit::returnPressed, this, &EditorPage::_save_form);
         l->addWidget(v_title);
         l->addSpacing(14);
         l->addWidget(caption(card->body, "CATEGORY"));
@@ -286,7 +272,7 @@ void App::_page_form() {
             if (form)
                 form->location = t.toStdString();
         });
-        connect(v_loc, &QLineEdit::returnPressed, this, &App::_save_form);
+        connect(v_loc, &QLineEdit::returnPressed, this, &EditorPage::_save_form);
         l->addWidget(v_loc);
         l->addSpacing(14);
         l->addWidget(caption(card->body, "FULL DETAILS  \u2014  WHY IS THIS ALARM SET?"));
@@ -343,7 +329,7 @@ void App::_page_form() {
     }
 }
 
-void App::_refresh_date_label() {
+void EditorPage::_refresh_date_label() {
     if (!form)
         return;
     if (date_lbl)
@@ -351,21 +337,21 @@ void App::_refresh_date_label() {
     _form_time_echo();
 }
 
-void App::_form_day(int delta) {
+void EditorPage::_form_day(int delta) {
     if (!form)
         return;
     form->date = add_days(form->date, delta);
     _refresh_date_label();
 }
 
-void App::_form_set_day(int offset) {
+void EditorPage::_form_set_day(int offset) {
     if (!form)
         return;
     form->date = add_days(day_of(current()), offset);
     _refresh_date_label();
 }
 
-void App::_form_time_echo() {
+void EditorPage::_form_time_echo() {
     if (!form)
         return;
     if (wheel)
@@ -377,7 +363,7 @@ void App::_form_time_echo() {
         echo_lbl->setText(q(format_time(t, "24-hour   %H:%M    \u2022    ") + gap));
 }
 
-void App::_flip_snooze(bool on) {
+void EditorPage::_flip_snooze(bool on) {
     if (!form)
         return;
     form->snooze_on = on;
@@ -385,12 +371,12 @@ void App::_flip_snooze(bool on) {
         sn_chips->set_enabled(on);
 }
 
-void App::_preview_sound() {
+void EditorPage::_preview_sound() {
     if (form)
         play_preview(json_text(form->sound), 2600);
 }
 
-void App::_delete_from_form() {
+void EditorPage::_delete_from_form() {
     if (!form || !form->id)
         return;
     const std::string id = *form->id;
@@ -413,7 +399,7 @@ void App::_delete_from_form() {
         });
 }
 
-void App::_save_form() {
+void EditorPage::_save_form() {
     if (!form)
         return;
     if (form->id && refuse_ringing(*form->id))
@@ -440,7 +426,7 @@ void App::_save_form() {
         });
 }
 
-void App::_store_form(AlarmForm f, LocalDateTime t, const QString& label_text) {
+void EditorPage::_store_form(AlarmForm f, LocalDateTime t, const QString& label_text) {
     Json rec;
     bool removed_meanwhile = false;
     if (f.id) {

@@ -1,11 +1,11 @@
 #include "pages/notes.h"
 
-#include "app/app.h"
 #include "controls/buttons.h"
 #include "controls/card.h"
 #include "controls/chips.h"
 #include "controls/forms.h"
 #include "controls/scroll_area.h"
+#include "host/brand.h"
 #include "look/colour.h"
 #include "look/display.h"
 #include "look/palette.h"
@@ -81,7 +81,7 @@ QString card_body(const std::string& body) {
 
 // ------------------------------------------------------------------ Notes page
 
-void App::_page_notes() {
+void NotesPage::_page_notes() {
     _page_title("Sticky Notes", "Every note can carry its own alarm", "\uFF0B  New Note",
                 [this] { note_editor(); });
     ScrollArea* area = _area();
@@ -104,7 +104,7 @@ void App::_page_notes() {
     box_of(body)->addStretch(1);
 }
 
-QWidget* App::_note_card(QWidget* parent, const Json& note, int row_i, int column) {
+QWidget* NotesPage::_note_card(QWidget* parent, const Json& note, int row_i, int column) {
     const std::string c = drawable(note_colour(note));
     const std::string id = text_or(note, "id");
     auto* holder = frame(parent, BG);
@@ -154,7 +154,7 @@ QWidget* App::_note_card(QWidget* parent, const Json& note, int row_i, int colum
     return holder;
 }
 
-void App::_del_note(std::string note_id) {
+void NotesPage::_del_note(std::string note_id) {
     auto ringing_alarm = [this, note_id] {
         const Json* a = store_.alarm_for_note(note_id);
         return a ? text_or(*a, "id") : std::string();
@@ -180,7 +180,7 @@ void App::_del_note(std::string note_id) {
     });
 }
 
-QWidget* App::note_editor(const std::string& note_id) {
+QWidget* NotesPage::note_editor(const std::string& note_id) {
     auto* ed = new NoteEditor(*this, note_id);
     ed->show();
     ed->raise();
@@ -209,7 +209,7 @@ void NoteSwatch::mousePressEvent(QMouseEvent* e) {
 
 // ------------------------------------------------------------------ editor
 
-NoteEditor::NoteEditor(App& app, const std::string& id) : QDialog(app.root), app_(app) {
+NoteEditor::NoteEditor(NotesPage& app, const std::string& id) : QDialog(app.root), app_(app) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Sticky Note");
     // Modal to the main window's family only: an alarm popup (a window of its own)
@@ -493,7 +493,7 @@ void NoteEditor::keyPressEvent(QKeyEvent* e) {
 
 // ------------------------------------------------------------------ pinned note
 
-PinnedNote::PinnedNote(App& app, const Json& note)
+PinnedNote::PinnedNote(NotesPage& app, const Json& note)
     : QWidget(app.root, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), app_(app) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Tockwell Note");

@@ -1,8 +1,8 @@
-// Sticky notes: the modal note editor and the pinned-note window. The Notes page
-// itself is App::_page_notes (notes.cpp).
+// Sticky notes: the Notes page, the modal note editor and the pinned-note window.
 #pragma once
 
 #include "model/records.h"
+#include "pages/page.h"
 
 #include <QDialog>
 #include <QPoint>
@@ -20,7 +20,6 @@ class QPlainTextEdit;
 
 namespace tw {
 
-class App;
 class ChipBar;
 class ScrollArea;
 class Switch;
@@ -31,6 +30,19 @@ inline constexpr std::array<const char*, 6> NOTE_COLORS{"#ffd166", "#ff9f2f", "#
 
 // "Body trimmed, cut to 200 characters with ... when longer", as a note card shows it.
 QString card_body(const std::string& body);
+
+// The notes as cards, three to a row; owns the pinned notes on screen.
+class NotesPage : public Page {
+public:
+    using Page::Page;
+    void _page_notes();
+    QWidget* _note_card(QWidget* parent, const Json& note, int row, int column);
+    void _del_note(std::string note_id);
+    // Opens the modal editor for the note with that id, or for a new note; returns at once.
+    QWidget* note_editor(const std::string& note_id = {});
+
+    std::vector<QPointer<QWidget>> pinned;
+};
 
 class NoteSwatch : public QWidget {
     Q_OBJECT
@@ -52,7 +64,7 @@ private:
 class NoteEditor : public QDialog {
     Q_OBJECT
 public:
-    NoteEditor(App& app, const std::string& note_id);
+    NoteEditor(NotesPage& app, const std::string& note_id);
 
     void pick(const std::string& colour);
     void redraw_date();
@@ -86,7 +98,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    App& app_;
+    NotesPage& app_;
     QString saved_title_, saved_body_;
 };
 
@@ -94,7 +106,7 @@ private:
 class PinnedNote : public QWidget {
     Q_OBJECT
 public:
-    PinnedNote(App& app, const Json& note);
+    PinnedNote(NotesPage& app, const Json& note);
     void _grab(QPoint global);
     void _drag(QPoint global);
 
@@ -103,7 +115,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    App& app_;
+    NotesPage& app_;
     QWidget* bar_ = nullptr;
     QPoint offset_;
 };

@@ -1,7 +1,7 @@
 #include "pages/page_parts.h"
 
-#include "app/app.h"
 #include "controls/fill.h"
+#include "host/host.h"
 #include "look/vector_glass.h"
 
 namespace tw::parts {
@@ -35,10 +35,9 @@ QWidget* frame(QWidget* parent, const std::string& bg) {
     return f;
 }
 
-void add_to_content(App& app, QWidget* w, int stretch) {
-    if (!app.content)
-        return;
-    box_of(app.content)->addWidget(w, stretch);
+void add_to_content(Host& host, QWidget* w, int stretch) {
+    if (QWidget* content = host.content_frame())
+        box_of(content)->addWidget(w, stretch);
 }
 
 } // namespace tw::parts

@@ -12,7 +12,7 @@
 
 namespace tw {
 
-class App;
+class Host;
 
 namespace parts {
 
@@ -38,7 +38,7 @@ QBoxLayout* box_of(QWidget* w);
 // A plain frame filled with colour bg.
 QWidget* frame(QWidget* parent, const std::string& bg);
 // Puts w at the bottom of the content frame.
-void add_to_content(App& app, QWidget* w, int stretch = 0);
+void add_to_content(Host& host, QWidget* w, int stretch = 0);
 
 } // namespace parts
 } // namespace tw

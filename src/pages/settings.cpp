@@ -1,9 +1,6 @@
 // The Settings page: every control writes its setting and saves at once.
 #include "pages/settings.h"
 
-#include "app/app.h"
-#include "app/names.h"
-#include "app/ui_post.h"
 #include "controls/buttons.h"
 #include "controls/card.h"
 #include "controls/chips.h"
@@ -13,10 +10,13 @@
 #include "desktop/update.h"
 #include "desktop/update_ui.h"
 #include "feed/gcal.h"
+#include "host/brand.h"
+#include "host/ui_post.h"
 #include "look/backdrop_settings.h"
 #include "look/display.h"
 #include "look/palette.h"
 #include "look/vector_glass.h"
+#include "model/names.h"
 #include "model/rules.h"
 #include "model/settings.h"
 #include "model/text.h"
@@ -159,7 +159,7 @@ bool have_tray() {
 
 } // namespace
 
-QWidget* App::toggle(QWidget* parent, const char* key, const QString& title, const QString& sub) {
+QWidget* SettingsPage::toggle(QWidget* parent, const char* key, const QString& title, const QString& sub) {
     auto [r, right] = row(parent, title, sub, GLASS);
     auto* sw = new Switch(right, GLASS, setting_flag(store_.settings(), key),
                           [this, key = std::string(key)](bool v) {
@@ -172,7 +172,7 @@ QWidget* App::toggle(QWidget* parent, const char* key, const QString& title, con
     return r;
 }
 
-void App::_page_settings() {
+void SettingsPage::_page_settings() {
     const bool packaged = running_packaged(platform::executable_path());
     _page_title(
         "Settings",
@@ -318,7 +318,7 @@ void App::_page_settings() {
         user_entry = field(name_box, q(setting_text(s, "user")), GLASS_HI);
         user_entry->setObjectName("user");
         user_entry->setTextMargins(0, 7, 0, 7);
-        connect(user_entry, &QLineEdit::editingFinished, this, &App::save_user);
+        connect(user_entry, &QLineEdit::editingFinished, this, &SettingsPage::save_user);
         nl->addWidget(user_entry);
         l->addWidget(name_box);
         name_box->setVisible(mode == "custom");
@@ -347,7 +347,7 @@ void App::_page_settings() {
         cal_entry->setEchoMode(QLineEdit::Password);
         cal_entry->setTextMargins(0, 7, 0, 7);
         cal_entry->installEventFilter(new SelectStandIn(cal_entry));
-        connect(cal_entry, &QLineEdit::editingFinished, this, &App::save_cal);
+        connect(cal_entry, &QLineEdit::editingFinished, this, &SettingsPage::save_cal);
         l->addWidget(cal_entry);
         l->addSpacing(14);
         l->addWidget(caption(card->body, "RING THIS LONG BEFORE THE EVENT"));
@@ -405,7 +405,7 @@ void App::_page_settings() {
         src_entry = field(card->body, q(setting_text(s, "update_source")), GLASS_HI);
         src_entry->setObjectName("update_source");
         src_entry->setTextMargins(0, 7, 0, 7);
-        connect(src_entry, &QLineEdit::editingFinished, this, &App::save_src);
+        connect(src_entry, &QLineEdit::editingFinished, this, &SettingsPage::save_src);
         l->addWidget(src_entry);
         l->addSpacing(6);
         l->addWidget(small(
@@ -453,14 +453,14 @@ void App::_page_settings() {
     box_of(body)->addStretch(1);
 }
 
-void App::snd(const Json& sound) {
+void SettingsPage::snd(const Json& sound) {
     store_.settings()["sound"] = sound;
     store_.save();
     if (sound.is_string())
         play_preview(sound.get<std::string>(), 2200);
 }
 
-void App::set_bg(const Json& mode) {
+void SettingsPage::set_bg(const Json& mode) {
     auto apply = [this, mode] {
         store_.settings()["bg_mode"] = mode;
         store_.save();
@@ -474,7 +474,7 @@ void App::set_bg(const Json& mode) {
         apply();
         return;
     }
-    pick_picture(root, [self = QPointer<App>(this), apply](const QString& path) {
+    pick_picture(root, [self = QPointer<SettingsPage>(this), apply](const QString& path) {
         if (!self)
             return;
         if (path.isEmpty()) {
@@ -490,25 +490,23 @@ void App::set_bg(const Json& mode) {
     });
 }
 
-void App::save_user() {
+void SettingsPage::save_user() {
     if (!user_entry)
         return;
     store_.settings()["user"] = trimmed(user_entry->text().toStdString());
     store_.save();
-    if (shell_)
-        shell_->header->paint();
+    host_.repaint_header();
 }
 
-void App::name_mode(const Json& mode) {
+void SettingsPage::name_mode(const Json& mode) {
     store_.settings()["name_mode"] = mode;
     store_.save();
-    if (shell_)
-        shell_->header->paint();
+    host_.repaint_header();
     if (name_box)
         name_box->setVisible(mode == "custom");
 }
 
-void App::save_cal() {
+void SettingsPage::save_cal() {
     if (!cal_entry)
         return;
     const QString text = cal_entry->text();
@@ -526,7 +524,7 @@ void App::save_cal() {
     cal_entry->setText(link.empty() ? QString() : LINK_STAND_IN);
 }
 
-void App::do_sync() {
+void SettingsPage::do_sync() {
     save_cal();
     const std::string link = setting_text(store_.settings(), "gcal_url");
     if (trimmed(link).empty()) {
@@ -586,7 +584,7 @@ void App::do_sync() {
     });
 }
 
-void App::do_clear() {
+void SettingsPage::do_clear() {
     ask(root, "Remove imported events",
         "Delete every alarm that came from Google Calendar?\n\nYour own alarms are not touched.",
         [this](bool yes) {
@@ -611,14 +609,14 @@ void App::do_clear() {
         });
 }
 
-void App::save_src() {
+void SettingsPage::save_src() {
     if (!src_entry)
         return;
     store_.settings()["update_source"] = trimmed(src_entry->text().toStdString());
     store_.save();
 }
 
-void App::do_check() {
+void SettingsPage::do_check() {
     save_src();
     const std::string source = setting_text(store_.settings(), "update_source");
     if (source.empty()) {
@@ -666,13 +664,13 @@ void App::do_check() {
         options);
 }
 
-void App::_toggle_startup() {
+void SettingsPage::_toggle_startup() {
     try {
         if (startup_exists()) {
             remove_startup();
             set_status(STARTUP_REMOVED);
         } else {
-            _write_startup();
+            write_startup(platform::executable_path());
             set_status(STARTUP_ADDED);
         }
     } catch (const std::exception& e) {

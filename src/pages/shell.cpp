@@ -1,17 +1,18 @@
 #include "pages/shell.h"
 
-#include "app/app.h"
-#include "app/names.h"
 #include "controls/buttons.h"
 #include "controls/fill.h"
 #include "controls/focus.h"
 #include "controls/forms.h"
 #include "controls/scroll_area.h"
+#include "host/brand.h"
+#include "host/host.h"
 #include "look/backdrop.h"
 #include "look/colour.h"
 #include "look/display.h"
 #include "look/palette.h"
 #include "look/vector_glass.h"
+#include "model/names.h"
 #include "model/text.h"
 #include "model/text_format.h"
 
@@ -48,7 +49,7 @@ void draw_text(QPainter& p, const HeaderItem& it) {
 
 // ------------------------------------------------------------------ Header
 
-Header::Header(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+Header::Header(Host& app, QWidget* parent) : QWidget(parent), app_(app) {
     setFixedHeight(S(140));
 }
 
@@ -253,7 +254,7 @@ void TabBar::mousePressEvent(QMouseEvent* e) {
 
 // ------------------------------------------------------------------ Shell
 
-Shell::Shell(App& app, QWidget* parent) : QWidget(parent) {
+Shell::Shell(Host& app, QWidget* parent) : QWidget(parent), root(parent) {
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
@@ -342,8 +343,8 @@ QBoxLayout* box_of(QWidget* w) {
 
 } // namespace
 
-QWidget* App::_page_title(const QString& text, const QString& sub, const QString& button,
-                          std::function<void()> command) {
+QWidget* Shell::_page_title(const QString& text, const QString& sub, const QString& button,
+                            std::function<void()> command) {
     auto* bar = new PageTitle(content, text, sub);
     if (!button.isEmpty()) {
         const QFont f = font_of(FS, 10, true);
@@ -355,7 +356,7 @@ QWidget* App::_page_title(const QString& text, const QString& sub, const QString
     return bar;
 }
 
-ScrollArea* App::_area() {
+ScrollArea* Shell::_area() {
     // The holder gives the area its outer padding.
     auto* holder = new QWidget(content);
     auto* hl = new QVBoxLayout(holder);
@@ -377,8 +378,8 @@ ScrollArea* App::_area() {
     return area;
 }
 
-QWidget* App::_empty(QWidget* parent, const QString& title, const QString& sub, const QString& button,
-                     std::function<void()> command) {
+QWidget* Shell::_empty(QWidget* parent, const QString& title, const QString& sub, const QString& button,
+                       std::function<void()> command) {
     // On the page colour, which is the window's backdrop: the frame and its labels
     // are see-through, like the page title bar, so the picture runs on behind the
     // button instead of stopping at a flat block.
@@ -412,43 +413,9 @@ QWidget* App::_empty(QWidget* parent, const QString& title, const QString& sub, 
     return frame;
 }
 
-void App::_wheel(int delta) {
+void Shell::_wheel(int delta) {
     if (scroll)
         scroll->wheel(delta);
-}
-
-void App::_on_resize() {
-    const QSize now_size = root->size();
-    if (now_size == _size)
-        return;
-    _size = now_size;
-    // One render once the size settles, not one per step of a drag.
-    BACKDROP.hold = true;
-    if (_resize_job) {
-        _resize_job->stop();
-        _resize_job->deleteLater();
-        _resize_job = nullptr;
-    }
-    _resize_job = new QTimer(this);
-    _resize_job->setSingleShot(true);
-    connect(_resize_job, &QTimer::timeout, this, &App::repaint_backdrop);
-    _resize_job->start(200);
-}
-
-void App::repaint_backdrop() {
-    if (_resize_job) {
-        _resize_job->deleteLater();
-        _resize_job = nullptr;
-    }
-    ++backdrop_repaints;
-    BACKDROP.hold = false;
-    root->update();
-    if (!shell_)
-        return;
-    shell_->header->paint();
-    shell_->tabs->update();
-    if (scroll)
-        scroll->paint_backdrop(root);
 }
 
 } // namespace tw

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
@@ -18,7 +19,8 @@ class QLabel;
 
 namespace tw {
 
-class App;
+class Host;
+class ScrollArea;
 
 // One text drawn by the header: anchored at its west end (centred when centre).
 struct HeaderItem {
@@ -36,7 +38,7 @@ struct HeaderItem {
 class Header : public QWidget {
     Q_OBJECT
 public:
-    Header(App& app, QWidget* parent);
+    Header(Host& app, QWidget* parent);
     // Lays every item out again for the current width (and repaints).
     void paint();
     // New clock texts; next_text replaces the next-alarm line only when not empty.
@@ -54,7 +56,7 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
-    App& app_;
+    Host& app_;
 };
 
 struct Tab {
@@ -98,7 +100,7 @@ private:
 class Shell : public QWidget {
     Q_OBJECT
 public:
-    Shell(App& app, QWidget* parent);
+    Shell(Host& app, QWidget* parent);
     void tick(const QString& next_line) { header->tick(next_line); }
     void set_status_text(const QString& text, bool error);
     // Puts the tab bar after the page just built in the Tab order, so Tab reaches
@@ -106,10 +108,25 @@ public:
     void tabs_last();
     QString status_text() const;
 
+    // ---- The blocks every page is built from
+    // The title bar at the top of a page, with an optional button on its right.
+    QWidget* _page_title(const QString& text, const QString& sub = {}, const QString& button = {},
+                         std::function<void()> command = {});
+    // The page's scroll area in the content frame; pages build into its body.
+    ScrollArea* _area();
+    // The empty-state block (glyph, title, text, button) packed into parent.
+    QWidget* _empty(QWidget* parent, const QString& title, const QString& sub, const QString& button,
+                    std::function<void()> command);
+    // Scrolls the current page by a wheel delta (120 a notch).
+    void _wheel(int delta);
+
     Header* header;
     QWidget* content;
     TabBar* tabs;
     QWidget* footer;
+    QWidget* const root; // the main window
+    // The current page's scroll area, or null when the page has none.
+    QPointer<ScrollArea> scroll;
 
 private:
     QLabel* status_;

@@ -1,9 +1,10 @@
 #include "ringing/alarm_popup.h"
 
-#include "app/app.h"
 #include "controls/buttons.h"
 #include "controls/card.h"
 #include "controls/forms.h"
+#include "host/brand.h"
+#include "host/host.h"
 #include "look/colour.h"
 #include "look/palette.h"
 #include "look/vector_glass.h"
@@ -58,7 +59,7 @@ QString qs(std::string_view s) {
 
 } // namespace
 
-AlarmPopup::AlarmPopup(App& app, const Json& alarm, bool test_ring)
+AlarmPopup::AlarmPopup(Host& app, const Json& alarm, bool test_ring)
     : QWidget(nullptr, Qt::Window), fired_at(app.current()), app_(app), id_(text_or(alarm, "id")),
       title_(text_or(alarm, "title")), test_ring_(test_ring) {
     setAttribute(Qt::WA_DeleteOnClose);

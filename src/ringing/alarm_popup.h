@@ -15,7 +15,7 @@ class QLineEdit;
 
 namespace tw {
 
-class App;
+class Host;
 class RButton;
 
 class AlarmPopup : public QWidget {
@@ -23,7 +23,7 @@ class AlarmPopup : public QWidget {
 public:
     // test_ring: opened from the Alarms page; its buttons only close it and the
     // store is never written.
-    AlarmPopup(App& app, const Json& alarm, bool test_ring);
+    AlarmPopup(Host& app, const Json& alarm, bool test_ring);
     const std::string& alarm_id() const { return id_; }
 
     // Asks for confirmation; _finish runs on a yes.
@@ -67,7 +67,7 @@ private:
     void _hold_keyboard(bool on);
     Json* record(); // the store's record, looked up by id when answered
 
-    App& app_;
+    Host& app_;
     std::string id_;
     std::string title_;
     bool test_ring_;

@@ -1,4 +1,4 @@
-#include "app/names.h"
+#include "model/names.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
 

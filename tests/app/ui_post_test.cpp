@@ -1,5 +1,5 @@
 // Workers hand results to the UI thread; nothing arrives after shutdown.
-#include "app/ui_post.h"
+#include "host/ui_post.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

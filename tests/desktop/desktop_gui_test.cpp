@@ -1,10 +1,10 @@
 #include "app/app.h"
 #include "app/main_window.h"
-#include "app/resources.h"
-#include "app/ui_post.h"
 #include "desktop/tray.h"
 #include "desktop/update_ui.h"
 #include "feed/loopback_server.h"
+#include "host/resources.h"
+#include "host/ui_post.h"
 #include "support/temp_dir.h"
 
 #include <QApplication>

@@ -3,7 +3,8 @@
 #include "look/backdrop.h"
 #include "look/palette.h"
 #include "pages/alarms.h"
-#include "pages/app_fixture.h"
+#include "support/app_fixture.h"
+#include "pages/shell.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -171,10 +172,10 @@ TEST_F(AlarmsPage, ALongListBuildsItsCardsAsTheViewNearsTheirEnd) {
     const size_t first = card_order(root.get()).size();
     EXPECT_GE(first, ALARM_CARD_BATCH);
     EXPECT_LT(first, static_cast<size_t>(n));
-    ASSERT_GT(app->scroll->bar->maximum(), 0);
+    ASSERT_GT(app->shell()->scroll->bar->maximum(), 0);
     // Scrolling to the end of what is built builds the next batch, in page order.
     auto to_end = [&] {
-        app->scroll->bar->setValue(app->scroll->bar->maximum());
+        app->shell()->scroll->bar->setValue(app->shell()->scroll->bar->maximum());
         QApplication::processEvents();
     };
     to_end();
@@ -195,7 +196,7 @@ TEST_F(AlarmsPage, ATallWindowFillsItselfWithCards) {
     start(false);
     root->resize(root->width(), 4000);
     root->show();
-    EXPECT_TRUE(wait_until([&] { return app->scroll->bar->maximum() > 0; }));
+    EXPECT_TRUE(wait_until([&] { return app->shell()->scroll->bar->maximum() > 0; }));
     EXPECT_GT(card_order(root.get()).size(), ALARM_CARD_BATCH);
     EXPECT_LT(card_order(root.get()).size(), static_cast<size_t>(n));
 }
@@ -227,8 +228,8 @@ TEST_F(AlarmsPage, ResumingAPassedDailyAlarmMovesItOn) {
     store.alarms().push_back(d);
     store.alarms().push_back(once);
     start();
-    app->_toggle("d", true);
-    app->_toggle("o", true);
+    app->alarms()._toggle("d", true);
+    app->alarms()._toggle("o", true);
     const Json saved = Json::parse(test::read_file(dir / "data.json"));
     EXPECT_EQ(saved["alarms"][0]["date"], "2026-03-06");
     EXPECT_EQ(saved["alarms"][0]["enabled"], true);
@@ -238,7 +239,7 @@ TEST_F(AlarmsPage, ResumingAPassedDailyAlarmMovesItOn) {
     EXPECT_EQ(saved["alarms"][1]["done"], false);
     EXPECT_TRUE(app->status_var.endsWith("Resumed alarm o"));
     EXPECT_TRUE(wait_until([&] { return card_text(root.get(), "o", "countdown") == "overdue"; }));
-    app->_toggle("d", false);
+    app->alarms()._toggle("d", false);
     EXPECT_TRUE(app->status_var.endsWith("Paused alarm d"));
     EXPECT_EQ((*store.get("d"))["enabled"], false);
 }
@@ -250,10 +251,10 @@ TEST_F(AlarmsPage, DeleteAsksFirst) {
     store.alarms().push_back(alarm_at("k", "2026-03-06", "10:00"));
     start();
     answer = false;
-    app->_delete("k");
+    app->alarms()._delete("k");
     EXPECT_NE(store.get("k"), nullptr);
     answer = true;
-    app->_delete("u");
+    app->alarms()._delete("u");
     ASSERT_EQ(questions.size(), 2u);
     EXPECT_EQ(questions[0], "Delete alarm|Delete \"alarm k\"?");
     EXPECT_EQ(questions[1], "Delete alarm|Delete \"untitled\"?");
@@ -268,8 +269,8 @@ TEST_F(AlarmsPage, RingingAlarmCannotBePausedOrDeleted) {
     start();
     ASSERT_EQ(app->ringing.count("r"), 1u);
     const std::string before = test::read_file(dir / "data.json");
-    app->_toggle("r", false);
-    app->_delete("r");
+    app->alarms()._toggle("r", false);
+    app->alarms()._delete("r");
     EXPECT_EQ(test::read_file(dir / "data.json"), before);
     EXPECT_EQ(warnings, (std::vector<QString>{"Alarm ringing|Confirm the ringing alarm first.",
                                               "Alarm ringing|Confirm the ringing alarm first."}));
@@ -280,9 +281,9 @@ TEST_F(AlarmsPage, TestRingWritesNothingAndOpensOnlyOnce) {
     store.alarms().push_back(alarm_at("t", "2026-03-05", "09:30"));
     start();
     const std::string before = test::read_file(dir / "data.json");
-    app->_test("t");
+    app->alarms()._test("t");
     ASSERT_EQ(app->popups().size(), 1u);
-    app->_test("t");
+    app->alarms()._test("t");
     EXPECT_EQ(app->popups().size(), 1u);
     auto* popup = qobject_cast<AlarmPopup*>(app->popups()[0]);
     EXPECT_TRUE(RINGER.busy());
@@ -291,7 +292,7 @@ TEST_F(AlarmsPage, TestRingWritesNothingAndOpensOnlyOnce) {
     EXPECT_FALSE(RINGER.busy());
     EXPECT_EQ(test::read_file(dir / "data.json"), before);
 
-    app->_test("t");
+    app->alarms()._test("t");
     qobject_cast<AlarmPopup*>(app->popups().at(0))->_snooze(5);
     EXPECT_EQ(test::read_file(dir / "data.json"), before);
 

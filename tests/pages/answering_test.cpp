@@ -1,8 +1,8 @@
 // Answering the program: questions that wait for their answer while pages change
 // underneath, saves that fail, and the texts the boxes show.
-#include "app/dialogs.h"
 #include "controls/buttons.h"
-#include "pages/app_fixture.h"
+#include "host/dialogs.h"
+#include "support/app_fixture.h"
 #include "pages/notes.h"
 #include "pages/shell.h"
 
@@ -60,10 +60,10 @@ TEST_F(Answering, AnAlarmThatStartsRingingDuringTheQuestionIsKept) {
     answer = true;
     // Each asks while the alarm is quiet; it starts ringing before the answer.
     const std::vector<std::function<void()>> asks = {
-        [&] { app->_delete("soon"); },
+        [&] { app->alarms()._delete("soon"); },
         [&] {
             app->open_form("soon");
-            app->_delete_from_form();
+            app->editor()._delete_from_form();
         },
     };
     for (const auto& ask : asks) {
@@ -104,13 +104,13 @@ TEST_F(Answering, AFailedSaveIsNeverReportedAsDone) {
         const char* success;
     };
     const Case cases[] = {
-        {"pause", [&] { app->_toggle("a", false); }, "Paused"},
-        {"delete", [&] { app->_delete("a"); }, "Alarm deleted"},
+        {"pause", [&] { app->alarms()._toggle("a", false); }, "Paused"},
+        {"delete", [&] { app->alarms()._delete("a"); }, "Alarm deleted"},
         {"editor",
          [&] {
              app->open_form(std::string());
-             app->v_title->setText("Dentist");
-             app->_save_form();
+             app->editor().v_title->setText("Dentist");
+             app->editor()._save_form();
          },
          "Created"},
         {"snooze", [&] { qobject_cast<AlarmPopup*>(app->popups().at(0))->_snooze(5); }, "Snoozed"},
@@ -125,11 +125,11 @@ TEST_F(Answering, AFailedSaveIsNeverReportedAsDone) {
     }
     // The failed editor save left the form open with what was typed.
     EXPECT_EQ(app->page, "form");
-    ASSERT_TRUE(app->v_title);
-    EXPECT_EQ(app->v_title->text(), "Dentist");
+    ASSERT_TRUE(app->editor().v_title);
+    EXPECT_EQ(app->editor().v_title->text(), "Dentist");
     // Saving again once the disk works adds one alarm, not two.
     std::filesystem::remove(dir / "data.json.tmp");
-    app->_save_form();
+    app->editor()._save_form();
     int dentists = 0;
     for (const auto& a : store.alarms())
         dentists += text_or(a, "title") == "Dentist";
@@ -151,7 +151,7 @@ TEST_F(Answering, ATitleWithPercentAndDigitShowsAsStored) {
 TEST_F(Answering, EscapeInTheNoteEditorKeepsTypedText) {
     start();
     hold_questions = true;
-    auto* ed = qobject_cast<NoteEditor*>(app->note_editor());
+    auto* ed = qobject_cast<NoteEditor*>(app->notes().note_editor());
     ASSERT_TRUE(ed);
     ed->title_edit->setText("Call the bank");
     QTest::keyClick(ed->title_edit, Qt::Key_Escape);

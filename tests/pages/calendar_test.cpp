@@ -1,5 +1,5 @@
 // The Calendar page: the month grid, day cells with their dots, and navigation.
-#include "app_fixture.h"
+#include "support/app_fixture.h"
 #include "controls/buttons.h"
 #include "look/colour.h"
 #include "pages/calendar.h"
@@ -64,8 +64,8 @@ TEST_F(CalendarPage, ClickOnANeighbouringMonthSwitchesTheGrid) {
     DayCell* april = cell(2026y / April / 2);
     ASSERT_TRUE(april);
     click(april);
-    EXPECT_EQ(app->cal_day, LocalDateTime{local_days{2026y / April / 2}});
-    EXPECT_EQ(app->cal_month, LocalDateTime{local_days{2026y / April / 1}});
+    EXPECT_EQ(app->calendar().cal_day, LocalDateTime{local_days{2026y / April / 2}});
+    EXPECT_EQ(app->calendar().cal_month, LocalDateTime{local_days{2026y / April / 1}});
     EXPECT_EQ(visible<QLabel>("cal_month")[0]->text(), "April 2026");
     ASSERT_TRUE(cell(2026y / April / 2));
     EXPECT_EQ(cell(2026y / April / 2)->fill, TEAL);
@@ -73,15 +73,15 @@ TEST_F(CalendarPage, ClickOnANeighbouringMonthSwitchesTheGrid) {
 
 TEST_F(CalendarPage, MonthStepsWrapTheYear) {
     start();
-    app->cal_month = LocalDateTime{local_days{2026y / January / 1}};
-    app->_month_step(-1);
-    EXPECT_EQ(app->cal_month, LocalDateTime{local_days{2025y / December / 1}});
-    app->_month_step(1);
-    app->_month_step(12);
-    EXPECT_EQ(app->cal_month, LocalDateTime{local_days{2027y / January / 1}});
-    EXPECT_EQ(app->cal_day, LocalDateTime{local_days{2026y / March / 5}}); // unchanged
-    app->_month_today();
-    EXPECT_EQ(app->cal_month, LocalDateTime{local_days{2026y / March / 1}});
+    app->calendar().cal_month = LocalDateTime{local_days{2026y / January / 1}};
+    app->calendar()._month_step(-1);
+    EXPECT_EQ(app->calendar().cal_month, LocalDateTime{local_days{2025y / December / 1}});
+    app->calendar()._month_step(1);
+    app->calendar()._month_step(12);
+    EXPECT_EQ(app->calendar().cal_month, LocalDateTime{local_days{2027y / January / 1}});
+    EXPECT_EQ(app->calendar().cal_day, LocalDateTime{local_days{2026y / March / 5}}); // unchanged
+    app->calendar()._month_today();
+    EXPECT_EQ(app->calendar().cal_month, LocalDateTime{local_days{2026y / March / 1}});
 }
 
 TEST_F(CalendarPage, DotsForTheFirstThreeAlarms) {
@@ -117,7 +117,7 @@ TEST_F(CalendarPage, CellLooksByCase) {
     app->show("calendar");
     QApplication::processEvents();
     EXPECT_EQ(cell(2026y / March / 5)->fill, TEAL); // today and selected: selected wins
-    app->pick_day(2026y / March / 20);
+    app->calendar().pick_day(2026y / March / 20);
     QApplication::processEvents();
     EXPECT_EQ(cell(2026y / March / 5)->fill, GLASS_HI);
     EXPECT_EQ(cell(2026y / March / 5)->ink, TEAL);
@@ -129,7 +129,7 @@ TEST_F(CalendarPage, CellLooksByCase) {
 
 TEST_F(CalendarPage, EmptyDayOffersTheAddButtonWhichPrefillsTheDate) {
     start();
-    app->pick_day(2026y / March / 20);
+    app->calendar().pick_day(2026y / March / 20);
     QApplication::processEvents();
     app->show("calendar");
     QApplication::processEvents();
@@ -143,10 +143,10 @@ TEST_F(CalendarPage, EmptyDayOffersTheAddButtonWhichPrefillsTheDate) {
             add = b;
     ASSERT_TRUE(add);
     click(add);
-    ASSERT_TRUE(app->form);
+    ASSERT_TRUE(app->editor().form);
     EXPECT_EQ(app->page, "form");
-    EXPECT_EQ(app->form->date, year_month_day{2026y / March / 20});
-    EXPECT_FALSE(app->form->editing);
+    EXPECT_EQ(app->editor().form->date, year_month_day{2026y / March / 20});
+    EXPECT_FALSE(app->editor().form->editing);
 }
 
 } // namespace

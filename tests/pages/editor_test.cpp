@@ -1,5 +1,5 @@
 // The alarm editor on a real App: form state, echo, dialogs and what reaches the store.
-#include "app_fixture.h"
+#include "support/app_fixture.h"
 #include "controls/buttons.h"
 #include "controls/chips.h"
 
@@ -40,48 +40,48 @@ TEST_F(Editor, NewAlarmLateInTheEveningRollsToTomorrow) {
     start();
     app->open_form();
     QApplication::processEvents();
-    ASSERT_TRUE(app->form);
+    ASSERT_TRUE(app->editor().form);
     EXPECT_EQ(app->page, "form");
-    EXPECT_EQ(app->form->date, year_month_day{2026y / March / 6});
-    EXPECT_EQ(app->form->hour, 0);
-    EXPECT_EQ(app->form->minute, 5);
-    EXPECT_EQ(app->wheel->get(), (std::pair{0, 5}));
-    EXPECT_EQ(app->date_lbl->text(), "Friday, 06 March 2026");
-    EXPECT_EQ(app->echo_lbl->text(), "24-hour   00:05    \u2022    rings in 10m 0s");
+    EXPECT_EQ(app->editor().form->date, year_month_day{2026y / March / 6});
+    EXPECT_EQ(app->editor().form->hour, 0);
+    EXPECT_EQ(app->editor().form->minute, 5);
+    EXPECT_EQ(app->editor().wheel->get(), (std::pair{0, 5}));
+    EXPECT_EQ(app->editor().date_lbl->text(), "Friday, 06 March 2026");
+    EXPECT_EQ(app->editor().echo_lbl->text(), "24-hour   00:05    \u2022    rings in 10m 0s");
 }
 
 TEST_F(Editor, PastDayFromCalendarWarnsAndAsksBeforeSaving) {
     start();
     app->open_form({}, 2026y / March / 1);
     QApplication::processEvents();
-    EXPECT_EQ(app->form->date, year_month_day{2026y / March / 1});
-    EXPECT_EQ(app->form->hour, 9);
-    EXPECT_EQ(app->form->minute, 15);
-    EXPECT_TRUE(app->echo_lbl->text().endsWith("this time has already passed"));
-    app->v_title->setText("Old thing");
+    EXPECT_EQ(app->editor().form->date, year_month_day{2026y / March / 1});
+    EXPECT_EQ(app->editor().form->hour, 9);
+    EXPECT_EQ(app->editor().form->minute, 15);
+    EXPECT_TRUE(app->editor().echo_lbl->text().endsWith("this time has already passed"));
+    app->editor().v_title->setText("Old thing");
     answer = false;
-    app->_save_form();
+    app->editor()._save_form();
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0],
               "Time already passed|That time is in the past, so it will ring right away.\n\nSave anyway?");
     EXPECT_TRUE(store.alarms().empty());
     EXPECT_EQ(app->page, "form"); // the editor stays as it was
-    ASSERT_TRUE(app->form);
+    ASSERT_TRUE(app->editor().form);
     answer = true;
-    app->_save_form();
+    app->editor()._save_form();
     ASSERT_EQ(store.alarms().size(), 1u);
     EXPECT_EQ(store.alarms()[0]["date"], "2026-03-01");
     EXPECT_EQ(store.alarms()[0]["time"], "09:15");
     EXPECT_EQ(app->page, "alarms");
-    EXPECT_FALSE(app->form);
+    EXPECT_FALSE(app->editor().form);
 }
 
 TEST_F(Editor, DayButtonsChangeOnlyTheDate) {
     start();
     app->open_form();
     QApplication::processEvents();
-    app->wheel->_move(0, 2); // 9 -> 11 o'clock
-    app->wheel->_move(1, 3); // 15 -> 18 minutes
+    app->editor().wheel->_move(0, 2); // 9 -> 11 o'clock
+    app->editor().wheel->_move(1, 3); // 15 -> 18 minutes
     struct Case {
         const char* button;
         year_month_day want;
@@ -94,20 +94,20 @@ TEST_F(Editor, DayButtonsChangeOnlyTheDate) {
                 b = r;
         ASSERT_TRUE(b) << c.button;
         QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->width() / 2, b->height() / 2));
-        EXPECT_EQ(app->form->date, c.want) << c.button;
-        EXPECT_EQ(app->wheel->get(), (std::pair{11, 18})) << c.button;
+        EXPECT_EQ(app->editor().form->date, c.want) << c.button;
+        EXPECT_EQ(app->editor().wheel->get(), (std::pair{11, 18})) << c.button;
     }
-    app->_form_day(-1);
-    EXPECT_EQ(app->form->date, year_month_day{2026y / March / 4});
-    EXPECT_EQ(app->date_lbl->text(), "Wednesday, 04 March 2026");
+    app->editor()._form_day(-1);
+    EXPECT_EQ(app->editor().form->date, year_month_day{2026y / March / 4});
+    EXPECT_EQ(app->editor().date_lbl->text(), "Wednesday, 04 March 2026");
 }
 
 TEST_F(Editor, BlankLabelIsRefused) {
     start();
     app->open_form();
     QApplication::processEvents();
-    app->v_title->setText(" \t\n ");
-    app->_save_form();
+    app->editor().v_title->setText(" \t\n ");
+    app->editor()._save_form();
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "Label needed|Give the alarm a label first.");
     EXPECT_TRUE(store.alarms().empty());
@@ -118,17 +118,17 @@ TEST_F(Editor, SnoozeOffGreysTheChipsAndKeepsTheDuration) {
     start();
     app->open_form();
     QApplication::processEvents();
-    app->_flip_snooze(false);
-    ChipBar* bar = app->sn_chips;
+    app->editor()._flip_snooze(false);
+    ChipBar* bar = app->editor().sn_chips;
     ASSERT_TRUE(bar);
     EXPECT_FALSE(bar->enabled);
     // A click on the 30 min chip is ignored.
     Chip* last = bar->chips.back();
     QTest::mouseClick(last, Qt::LeftButton, {}, QPoint(last->width() / 2, last->height() / 2));
     EXPECT_EQ(bar->value, 5);
-    EXPECT_EQ(app->form->snooze_min, 5);
-    app->v_title->setText("Quiet");
-    app->_save_form();
+    EXPECT_EQ(app->editor().form->snooze_min, 5);
+    app->editor().v_title->setText("Quiet");
+    app->editor()._save_form();
     ASSERT_EQ(store.alarms().size(), 1u);
     EXPECT_EQ(store.alarms()[0]["snooze_on"], false);
     EXPECT_EQ(store.alarms()[0]["snooze_min"], 5);
@@ -153,7 +153,7 @@ TEST_F(Editor, ValuesOutsideTheTablesLightNoChipAndComeBackUnchanged) {
             lit = lit || o.value == bar->value;
         EXPECT_FALSE(lit) << bar->value.dump();
     }
-    app->_save_form();
+    app->editor()._save_form();
     Json s = saved("odd");
     EXPECT_EQ(s["category"], "Gardening");
     EXPECT_EQ(s["priority"], "Urgent");
@@ -176,11 +176,11 @@ TEST_F(Editor, SavingLeavesAPendingAlarmAndKeepsOtherFields) {
     start();
     app->open_form("old");
     QApplication::processEvents();
-    EXPECT_TRUE(app->form->editing);
-    EXPECT_EQ(app->form->date, year_month_day{2026y / March / 4}); // the stored date, not the snooze
-    app->_form_set_day(1);
-    app->v_loc->setText("  Room 5 \n");
-    app->_save_form();
+    EXPECT_TRUE(app->editor().form->editing);
+    EXPECT_EQ(app->editor().form->date, year_month_day{2026y / March / 4}); // the stored date, not the snooze
+    app->editor()._form_set_day(1);
+    app->editor().v_loc->setText("  Room 5 \n");
+    app->editor()._save_form();
     Json s = saved("old");
     EXPECT_EQ(s["date"], "2026-03-06");
     EXPECT_EQ(s["time"], "08:00");
@@ -202,25 +202,25 @@ TEST_F(Editor, UnreadableDateOpensAtNow) {
     start();
     app->open_form("bad");
     QApplication::processEvents();
-    EXPECT_EQ(app->form->date, year_month_day{2026y / March / 5});
-    EXPECT_EQ(app->form->hour, 9);
-    EXPECT_EQ(app->form->minute, 5);
+    EXPECT_EQ(app->editor().form->date, year_month_day{2026y / March / 5});
+    EXPECT_EQ(app->editor().form->hour, 9);
+    EXPECT_EQ(app->editor().form->minute, 5);
 }
 
 TEST_F(Editor, TypedTextSurvivesARebuild) {
     start();
     app->open_form();
     QApplication::processEvents();
-    app->v_title->setText("Dentist");
-    app->v_loc->setText("Main St 4");
-    app->t_details->setPlainText("Bring the card");
-    app->wheel->_move(0, 1);
+    app->editor().v_title->setText("Dentist");
+    app->editor().v_loc->setText("Main St 4");
+    app->editor().t_details->setPlainText("Bring the card");
+    app->editor().wheel->_move(0, 1);
     app->refresh(); // what a closing popup does
     QApplication::processEvents();
-    EXPECT_EQ(app->v_title->text(), "Dentist");
-    EXPECT_EQ(app->v_loc->text(), "Main St 4");
-    EXPECT_EQ(app->t_details->toPlainText(), "Bring the card");
-    EXPECT_EQ(app->wheel->get(), (std::pair{10, 15}));
+    EXPECT_EQ(app->editor().v_title->text(), "Dentist");
+    EXPECT_EQ(app->editor().v_loc->text(), "Main St 4");
+    EXPECT_EQ(app->editor().t_details->toPlainText(), "Bring the card");
+    EXPECT_EQ(app->editor().wheel->get(), (std::pair{10, 15}));
     EXPECT_EQ(visible<QLineEdit>().size(), 2u); // the old page is gone
 }
 
@@ -230,7 +230,7 @@ TEST_F(Editor, AlarmRemovedMeanwhileIsSavedAsNew) {
     app->open_form("gone");
     QApplication::processEvents();
     store.delete_alarm("gone");
-    app->_save_form();
+    app->editor()._save_form();
     ASSERT_EQ(store.alarms().size(), 1u);
     EXPECT_NE(store.alarms()[0]["id"], "gone");
     EXPECT_EQ(store.alarms()[0]["title"], "alarm gone");
@@ -243,11 +243,11 @@ TEST_F(Editor, DeleteAsksAndRemoves) {
     app->open_form("d1");
     QApplication::processEvents();
     answer = false;
-    app->_delete_from_form();
+    app->editor()._delete_from_form();
     EXPECT_EQ(questions.back(), "Delete alarm|Delete \"alarm d1\"?");
     EXPECT_EQ(store.alarms().size(), 1u);
     answer = true;
-    app->_delete_from_form();
+    app->editor()._delete_from_form();
     EXPECT_TRUE(store.alarms().empty());
     EXPECT_EQ(app->page, "alarms");
     EXPECT_TRUE(app->status_var.endsWith("Alarm deleted"));
@@ -260,18 +260,18 @@ TEST_F(Editor, RingingAlarmCannotBeOpenedSavedOrDeleted) {
     app->ringing.insert("r1");
     app->open_form("r1");
     QApplication::processEvents();
-    EXPECT_FALSE(app->form);
+    EXPECT_FALSE(app->editor().form);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].toStdString(), refused);
 
     app->ringing.clear();
     app->open_form("r1");
     QApplication::processEvents();
-    ASSERT_TRUE(app->form);
-    app->_form_day(1);
+    ASSERT_TRUE(app->editor().form);
+    app->editor()._form_day(1);
     app->ringing.insert("r1"); // it starts ringing while the editor is open
-    app->_save_form();
-    app->_delete_from_form();
+    app->editor()._save_form();
+    app->editor()._delete_from_form();
     EXPECT_EQ(warnings.size(), 3u);
     EXPECT_TRUE(questions.empty());
     EXPECT_EQ(saved("r1")["date"], "2026-03-07");
@@ -284,7 +284,7 @@ TEST_F(Editor, RecordTextsShowAsPlainText) {
     start();
     app->open_form("h");
     QApplication::processEvents();
-    EXPECT_EQ(app->v_title->text(), "<b>bold</b>");
+    EXPECT_EQ(app->editor().v_title->text(), "<b>bold</b>");
     for (QLabel* l : visible<QLabel>())
         EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
 }
@@ -296,7 +296,7 @@ TEST_F(Editor, PreviewLeavesARingingAlarmAlone) {
     ASSERT_TRUE(RINGER.alarm_ringing());
     app->open_form();
     QApplication::processEvents();
-    app->_preview_sound();
+    app->editor()._preview_sound();
     EXPECT_TRUE(RINGER.alarm_ringing());
 }
 

@@ -1,7 +1,7 @@
 // A data file written by hand or by another program: every field of every record
 // and every setting of a wrong type. Every page still opens, the clock and the
 // scheduler still run, and no odd value is rewritten behind the user's back.
-#include "app_fixture.h"
+#include "support/app_fixture.h"
 #include "pages/shell.h"
 
 namespace tw::test {

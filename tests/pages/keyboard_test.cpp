@@ -2,7 +2,7 @@
 // and what Space, Enter and the arrows do there.
 #include "controls/buttons.h"
 #include "controls/chips.h"
-#include "pages/app_fixture.h"
+#include "support/app_fixture.h"
 #include "pages/notes.h"
 
 #include <QLineEdit>
@@ -167,18 +167,18 @@ TEST_F(Keyboard, EditorWheelTurnsWithArrowsAndEnterSaves) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
     app->open_form(std::string());
     QApplication::processEvents();
-    ASSERT_TRUE(app->wheel);
-    const auto [h0, m0] = app->wheel->get();
-    app->wheel->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(app->editor().wheel);
+    const auto [h0, m0] = app->editor().wheel->get();
+    app->editor().wheel->setFocus(Qt::TabFocusReason);
     press(Qt::Key_Down); // hour column: one hour on
     press(Qt::Key_Right);
     press(Qt::Key_Down); // minute column: one minute on
     press(Qt::Key_Down);
-    const auto [h1, m1] = app->wheel->get();
+    const auto [h1, m1] = app->editor().wheel->get();
     EXPECT_EQ(((h0 % 12) + 1) % 12, h1 % 12);
     EXPECT_EQ((m0 + 2) % 60, m1);
-    app->v_title->setFocus(Qt::TabFocusReason);
-    QTest::keyClicks(app->v_title, "Dentist");
+    app->editor().v_title->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(app->editor().v_title, "Dentist");
     press(Qt::Key_Return);
     EXPECT_EQ(app->page, "alarms");
     ASSERT_EQ(store.alarms().size(), 1u);

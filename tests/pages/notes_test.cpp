@@ -1,5 +1,5 @@
 // Sticky notes: the page, the modal editor with its reminder, and pinned notes.
-#include "app_fixture.h"
+#include "support/app_fixture.h"
 #include "controls/buttons.h"
 #include "controls/chips.h"
 #include "look/display.h"
@@ -32,7 +32,7 @@ protected:
                     {"created", "2026-03-01 10:00:00"}};
     }
     NoteEditor* edit(const std::string& id = {}) {
-        auto* ed = qobject_cast<NoteEditor*>(app->note_editor(id));
+        auto* ed = qobject_cast<NoteEditor*>(app->notes().note_editor(id));
         QApplication::processEvents();
         return ed;
     }
@@ -159,11 +159,11 @@ TEST_F(Notes, DeletingANoteDeletesItsAlarmButNotTheOtherWay) {
     QApplication::processEvents();
     EXPECT_EQ(visible<QLabel>("note_badge").size(), 2u);
     answer = false;
-    app->_del_note("n1");
+    app->notes()._del_note("n1");
     EXPECT_EQ(questions.back(), "Delete note|Delete this sticky note?");
     EXPECT_EQ(store.notes().size(), 2u);
     answer = true;
-    app->_del_note("n1");
+    app->notes()._del_note("n1");
     EXPECT_EQ(store.notes().size(), 1u);
     EXPECT_FALSE(store.get("a1"));
     EXPECT_TRUE(store.get("a2"));
@@ -182,7 +182,7 @@ TEST_F(Notes, NoteWhoseAlarmRingsCannotBeDeletedOrResaved) {
     store.alarms().push_back(a);
     start();
     app->ringing.insert("a1");
-    app->_del_note("n1");
+    app->notes()._del_note("n1");
     NoteEditor* ed = edit("n1");
     ed->flip_remind(false);
     ed->save();
@@ -199,24 +199,24 @@ TEST_F(Notes, PinnedNotesStackAndTheSeventhStartsAtTheTop) {
     const int sw = root->screen()->geometry().width();
     std::vector<PinnedNote*> pins;
     for (int i = 0; i < 7; ++i)
-        pins.push_back(new PinnedNote(*app, store.notes()[0]));
+        pins.push_back(new PinnedNote(app->notes(), store.notes()[0]));
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(pins[i]->pos(), QPoint(sw - S(350), S(90) + S(24) * i)) << i;
         EXPECT_TRUE(pins[i]->windowFlags() & Qt::WindowStaysOnTopHint);
         EXPECT_TRUE(pins[i]->windowFlags() & Qt::FramelessWindowHint);
     }
     EXPECT_EQ(pins[6]->y(), pins[0]->y());
-    EXPECT_EQ(app->pinned.size(), 7u);
+    EXPECT_EQ(app->notes().pinned.size(), 7u);
     // Closing one: the next opens at the height the count of open ones gives.
     pins[2]->close();
     QApplication::processEvents();
-    EXPECT_EQ(app->pinned.size(), 6u);
-    auto* next = new PinnedNote(*app, store.notes()[0]);
+    EXPECT_EQ(app->notes().pinned.size(), 6u);
+    auto* next = new PinnedNote(app->notes(), store.notes()[0]);
     EXPECT_EQ(next->y(), S(90));
     pins[0]->close();
     pins[1]->close();
     QApplication::processEvents();
-    auto* after = new PinnedNote(*app, store.notes()[0]);
+    auto* after = new PinnedNote(app->notes(), store.notes()[0]);
     EXPECT_EQ(after->y(), S(90) + S(24) * 5);
     // Dragging by the title bar moves the window by the pointer's travel.
     const QPoint start_pos = after->pos();

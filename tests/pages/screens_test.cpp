@@ -5,7 +5,7 @@
 #include "controls/buttons.h"
 #include "look/backdrop.h"
 #include "look/fonts.h"
-#include "pages/app_fixture.h"
+#include "support/app_fixture.h"
 
 #include <QDir>
 #include <QLabel>

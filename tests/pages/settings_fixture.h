@@ -1,7 +1,7 @@
 // The Settings page on screen, with helpers to find and press its controls.
 #pragma once
 
-#include "app_fixture.h"
+#include "support/app_fixture.h"
 #include "controls/buttons.h"
 #include "controls/chips.h"
 #include "feed/loopback_server.h"

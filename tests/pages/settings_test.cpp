@@ -98,7 +98,9 @@ TEST_F(SettingsPage, PictureChoice) {
     store.settings()["bg_image"] = "/pictures/old.png";
     store.save();
     QString picked;
-    app->pick_picture = [&](QWidget*, const std::function<void(const QString&)>& done) { done(picked); };
+    app->settings().pick_picture = [&](QWidget*, const std::function<void(const QString&)>& done) {
+        done(picked);
+    };
 
     // Cancelled: nothing changes.
     click_chip("bg_mode", "Image");
@@ -225,7 +227,7 @@ TEST_F(SettingsPage, ResultOfASyncArrivingAfterThePageWentAway) {
     }
     cv.notify_all();
     ASSERT_TRUE(wait_until([&] { return store.alarms().size() == 1; }));
-    EXPECT_FALSE(app->gcal_syncing);
+    EXPECT_FALSE(app->settings().gcal_syncing);
 }
 
 TEST_F(SettingsPage, RemoveImportedLeavesTheRingingOne) {
@@ -283,7 +285,7 @@ TEST_F(SettingsPage, UpdateCheckFromAFolder) {
         click("check_updates");
         QLabel* line = one<QLabel>("ustat");
         ASSERT_TRUE(wait_until([&] {
-            return !app->update_working && line->text() != "Checking\u2026" &&
+            return !app->settings().update_working && line->text() != "Checking\u2026" &&
                    line->text() != "Downloading\u2026";
         }));
         EXPECT_TRUE(line->text().startsWith(QString::fromStdString(c.line))) << line->text().toStdString();

@@ -1,6 +1,6 @@
 #include "controls/scroll_area.h"
 #include "look/backdrop.h"
-#include "pages/app_fixture.h"
+#include "support/app_fixture.h"
 #include "pages/shell.h"
 
 #include <QTest>
@@ -137,12 +137,12 @@ TEST_F(Shell, WheelOverTheHeaderScrollsThePage) {
         store.alarms().push_back(alarm_at(id.c_str(), "2026-03-06", "10:00"));
     }
     start();
-    ASSERT_TRUE(app->scroll);
-    EXPECT_EQ(app->scroll->offset(), 0);
+    ASSERT_TRUE(app->shell()->scroll);
+    EXPECT_EQ(app->shell()->scroll->offset(), 0);
     QWheelEvent e(QPointF(10, 10), QPointF(10, 10), {}, QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase,
                   false);
     QApplication::sendEvent(app->shell()->header, &e);
-    EXPECT_GT(app->scroll->offset(), 0);
+    EXPECT_GT(app->shell()->scroll->offset(), 0);
 }
 
 } // namespace

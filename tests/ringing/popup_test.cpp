@@ -2,7 +2,7 @@
 #include "look/colour.h"
 #include "look/palette.h"
 #include "look/vector_glass.h"
-#include "pages/app_fixture.h"
+#include "support/app_fixture.h"
 
 #include <QLabel>
 #include <QLineEdit>

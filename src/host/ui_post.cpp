@@ -1,4 +1,4 @@
-#include "app/ui_post.h"
+#include "host/ui_post.h"
 
 #include <QMetaObject>
 #include <QObject>

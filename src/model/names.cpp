@@ -1,4 +1,4 @@
-#include "app/names.h"
+#include "model/names.h"
 
 #include "model/settings.h"
 #include "model/text.h"

@@ -1,0 +1,65 @@
+// The alarm editor: a page built from its form, written to the store only on save.
+#pragma once
+
+#include "model/records.h"
+#include "model/time.h"
+#include "pages/page.h"
+
+#include <QPointer>
+#include <chrono>
+#include <optional>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace tw {
+
+class ChipBar;
+class TimeWheel;
+
+// The alarm editor's form state: what the editor shows, kept apart from the stored
+// record until the user saves.
+struct AlarmForm {
+    std::optional<std::string> id;
+    std::chrono::year_month_day date;
+    int hour = 0, minute = 0;
+    std::string title, location, details;
+    // Kept as read, so values outside the tables are saved back unchanged.
+    Json category, priority, repeat, sound, snooze_min;
+    bool snooze_on = true;
+    bool editing = false;
+};
+
+class EditorPage : public Page {
+public:
+    using Page::Page;
+
+    // The editor for the alarm with that id (empty: a new alarm, on prefill's date
+    // when given). Refused while that alarm rings.
+    void open_form(const std::string& id = {},
+                   std::optional<std::chrono::year_month_day> prefill = std::nullopt);
+    void open_form(const Json* alarm);
+
+    std::optional<AlarmForm> form;
+    QPointer<QLabel> date_lbl, echo_lbl;
+    QPointer<TimeWheel> wheel;
+    QPointer<ChipBar> sn_chips;
+    QPointer<QLineEdit> v_title, v_loc;
+    QPointer<QPlainTextEdit> t_details;
+    void _rebuild_form();
+    void _page_form();
+    void _refresh_date_label();
+    void _form_day(int delta);
+    void _form_set_day(int offset);
+    void _form_time_echo();
+    void _flip_snooze(bool on);
+    void _preview_sound();
+    void _delete_from_form();
+    void _save_form();
+    // Writes the form as an alarm ringing at t; on success leaves for the Alarms page.
+    void _store_form(AlarmForm f, LocalDateTime t, const QString& label_text);
+};
+
+} // namespace tw
