@@ -387,11 +387,22 @@ TEST(CleanupOldUpdate, OnlyAPackagedRunRemovesTheOldFile) {
     test::write_file(in.dir / "Tockwell.exe.old", "previous");
     UpdateTarget dev = in.target();
     dev.packaged = false;
-    cleanup_old_update(dev);
+    EXPECT_TRUE(cleanup_old_update(dev));
     EXPECT_TRUE(fs::exists(in.dir / "Tockwell.exe.old"));
-    cleanup_old_update(in.target());
+    EXPECT_TRUE(cleanup_old_update(in.target()));
     EXPECT_FALSE(fs::exists(in.dir / "Tockwell.exe.old"));
-    cleanup_old_update(in.target()); // nothing there: no failure
+    EXPECT_TRUE(cleanup_old_update(in.target())); // nothing there: no failure
+}
+
+TEST(CleanupOldUpdate, SaysSoWhenTheOldFileStays) {
+    Install in;
+    // A file still held by the previous copy cannot be removed; a non-empty folder
+    // under that name cannot either.
+    fs::create_directories(in.dir / "Tockwell.exe.old" / "held");
+    EXPECT_FALSE(cleanup_old_update(in.target()));
+    fs::remove(in.dir / "Tockwell.exe.old" / "held");
+    EXPECT_TRUE(cleanup_old_update(in.target()));
+    EXPECT_FALSE(fs::exists(in.dir / "Tockwell.exe.old"));
 }
 
 TEST(RunningPackaged, ABuildFolderIsADevelopmentRun) {

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Writes src/platform/windows_zones.inc from CLDR's windowsZones.xml, with the
+"""Writes src/platform/platform/windows_zones.inc from CLDR's windowsZones.xml, with the
 other names CLDR's bcp47/timezone.xml knows for each zone (Asia/Kolkata beside
 Asia/Calcutta).
 
-Usage: tools/zones/windows_zones.py [windowsZones.xml [timezone.xml]] > src/platform/windows_zones.inc
+Usage: tools/zones/windows_zones.py [windowsZones.xml [timezone.xml]] > src/platform/platform/windows_zones.inc
 Debian: package unicode-cldr-core.
 """
 import re

@@ -91,9 +91,10 @@ bool apply_update(const std::string& source, const UpdateTarget& target = runnin
 // fails, "{exe}" is put back from "{exe}.old". Throws UpdateError.
 void swap_in_new(const std::filesystem::path& exe);
 
-// Removes "{exe}.old" left behind by a finished update, only for a packaged run;
-// failures are ignored (the next start tries again).
-void cleanup_old_update(const UpdateTarget& target = running_program());
+// Removes "{exe}.old" left behind by a finished update, only for a packaged run.
+// False while the file is still there: the copy that started this one may not have
+// let go of it yet, so the caller tries again a little later.
+bool cleanup_old_update(const UpdateTarget& target = running_program());
 
 // ---- What the Settings page shows ---------------------------------------------
 enum class UpdateTone { Muted, Green, Orange, Red };

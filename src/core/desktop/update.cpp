@@ -240,13 +240,14 @@ bool apply_update(const std::string& source, const UpdateTarget& target) {
     return true;
 }
 
-void cleanup_old_update(const UpdateTarget& target) {
+bool cleanup_old_update(const UpdateTarget& target) {
     if (!target.packaged || target.exe.empty())
-        return;
+        return true;
     std::error_code ec;
-    fs::path old = with_suffix(target.exe, ".old");
+    const fs::path old = with_suffix(target.exe, ".old");
     if (fs::exists(old, ec))
         fs::remove(old, ec);
+    return !fs::exists(old, ec);
 }
 
 std::string update_question(const UpdateReport& available) {

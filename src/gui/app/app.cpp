@@ -68,7 +68,15 @@ App::App(QWidget* root_window, Store& store, const Clock& clock, Dialogs dialogs
     std::error_code ec;
     const bool first_run = !fs::exists(store_.file(), ec) && store_.load_problem().empty();
 
-    cleanup_old_update();
+    if (!cleanup_old_update()) {
+        // The copy that started this one may hold its file a few seconds more.
+        auto* retry = new QTimer(this);
+        connect(retry, &QTimer::timeout, retry, [retry, tries = 0]() mutable {
+            if (cleanup_old_update() || ++tries >= 60)
+                retry->deleteLater();
+        });
+        retry->start(500);
+    }
     // The window and tray icons (decoding every size in the icon file, asking for
     // a tray host) wait for the window's first paint; a window that never paints
     // gets them in a second.
