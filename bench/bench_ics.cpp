@@ -3,6 +3,7 @@
 // 2025-03-01T00:00Z + 60 days); bench/run_ical.sh runs it beside the anchors.
 #include "feed/gcal.h"
 #include "feed/ics.h"
+#include "model/text.h"
 
 #include <benchmark/benchmark.h>
 
@@ -62,7 +63,7 @@ BENCHMARK(BM_IcsParseExpand60d)->Unit(benchmark::kMillisecond);
 // What a fetch does after the network: file bytes to occurrences.
 void BM_IcsTotal(benchmark::State& state) {
     for (auto _ : state) {
-        std::string text = tw::_utf8_lossy(read_all(feed_path()));
+        std::string text = tw::utf8_lossy(read_all(feed_path()));
         benchmark::DoNotOptimize(tw::parse_ics(text, 60, window_now()));
     }
 }
