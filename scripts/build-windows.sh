@@ -31,7 +31,7 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DTOCKWELL_TESTS=OFF -DTOCKWELL_WERROR=$werror "$@" >/dev/null
-cmake --build "$dir" -j"$(nproc)" --target tockwell
+cmake --build "$dir" -j"${BUILD_JOBS:-$(nproc)}" --target tockwell
 
 version=$(sed -nE 's/^project\(Tockwell VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
 # Only Windows' own DLLs may be imported: self-update replaces this one file.

@@ -10,7 +10,7 @@ install_missing g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
 BUILD_DIR=${BUILD_DIR_WIN:-build-win}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DTOCKWELL_GUI=OFF \
     -DTOCKWELL_WERROR=ON >/dev/null
-cmake --build "$BUILD_DIR" -j"$(nproc)"
+cmake --build "$BUILD_DIR" -j"${BUILD_JOBS:-$(nproc)}"
 
 trap remove_wine_prefix EXIT
 make_wine_prefix tockwell-wine
