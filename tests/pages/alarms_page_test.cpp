@@ -277,6 +277,17 @@ TEST_F(AlarmsPage, RingingAlarmCannotBePausedOrDeleted) {
     EXPECT_TRUE(questions.empty());
 }
 
+TEST_F(AlarmsPage, SwitchOfAnAlarmGoneMeanwhileRedrawsTheList) {
+    store.alarms().push_back(alarm_at("g", "2026-03-06", "10:00"));
+    start();
+    ASSERT_EQ(card_order(root.get()), std::vector<std::string>{"g"});
+    ASSERT_TRUE(store.delete_alarm("g")); // removed behind the page's back
+    auto sw = visible<Switch>("switch");
+    ASSERT_EQ(sw.size(), 1u);
+    QTest::mouseClick(sw[0], Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_TRUE(wait_until([&] { return card_order(root.get()).empty(); }));
+}
+
 TEST_F(AlarmsPage, TestRingWritesNothingAndOpensOnlyOnce) {
     store.alarms().push_back(alarm_at("t", "2026-03-05", "09:30"));
     start();

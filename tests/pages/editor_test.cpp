@@ -76,6 +76,26 @@ TEST_F(Editor, PastDayFromCalendarWarnsAndAsksBeforeSaving) {
     EXPECT_FALSE(app->editor().form);
 }
 
+TEST_F(Editor, PastTimeAnswerOnlySavesTheFormThatAsked) {
+    hold_questions = true;
+    start();
+    app->open_form({}, 2026y / March / 1);
+    QApplication::processEvents();
+    app->editor().v_title->setText("Old thing");
+    app->editor()._save_form();
+    ASSERT_EQ(open_questions.size(), 1u);
+    // Another new form opens over the open question (the tray can do this).
+    app->open_form();
+    QApplication::processEvents();
+    app->editor().v_title->setText("New thing");
+    open_questions[0](true);
+    QApplication::processEvents();
+    EXPECT_TRUE(store.alarms().empty());
+    ASSERT_TRUE(app->editor().form);
+    EXPECT_EQ(app->editor().form->title, "New thing");
+    EXPECT_EQ(app->page, "form");
+}
+
 TEST_F(Editor, DayButtonsChangeOnlyTheDate) {
     start();
     app->open_form();

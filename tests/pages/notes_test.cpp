@@ -75,6 +75,11 @@ TEST_F(Notes, CardsCutLongBodiesAndNameUntitledNotes) {
     EXPECT_EQ(bodies[0]->text(), QString(200, 'x') + "...");
     EXPECT_EQ(bodies[1]->text(), "");
     EXPECT_EQ(card_body(std::string(200, 'y')), QString(200, 'y'));
+    // Characters, not UTF-16 units: an emoji is one and is never cut in half.
+    const std::string emoji = "\U0001F600";
+    EXPECT_EQ(card_body(std::string(199, 'y') + emoji), QString(199, 'y') + QString::fromStdString(emoji));
+    EXPECT_EQ(card_body(std::string(199, 'y') + emoji + "z"),
+              QString(199, 'y') + QString::fromStdString(emoji) + "...");
     bool untitled = false;
     for (QLabel* l : visible<QLabel>())
         untitled = untitled || l->text() == "Note";

@@ -1,7 +1,11 @@
 #include "settings_fixture.h"
 
 #include "desktop/startup.h"
+#include "host/dialogs.h"
 #include "look/palette.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
 
 namespace tw::test {
 namespace {
@@ -302,6 +306,47 @@ TEST_F(SettingsPage, UpdateCheckFromAFolder) {
     one<QLineEdit>("update_source")->setText("   ");
     click("check_updates");
     EXPECT_EQ(one<QLabel>("ustat")->text(), "Set an update folder or link first.");
+}
+
+TEST_F(SettingsPage, OpenUpdateQuestionIsNotShownAsChecking) {
+    TempDir share;
+    write_file(share / "version.txt", "9.0.0\nFaster alarms");
+    hold_questions = true;
+    one<QLineEdit>("update_source")->setText(QString::fromStdString(share.path().string()));
+    click("check_updates");
+    ASSERT_TRUE(wait_until([&] { return !open_questions.empty(); }));
+    EXPECT_NE(one<QLabel>("ustat")->text(), "Checking\u2026");
+    rebuild(); // a popup answered meanwhile redraws the page
+    EXPECT_NE(one<QLabel>("ustat")->text(), "Checking\u2026");
+    click("check_updates"); // still one question at a time
+    EXPECT_EQ(open_questions.size(), 1u);
+    open_questions[0](false);
+    EXPECT_EQ(one<QLabel>("ustat")->text(), "Version 9.0.0 is waiting.");
+}
+
+TEST_F(SettingsPage, PictureDialogStartsInThePicturesFolder) {
+    TempDir user;
+    ScopedEnv home_env("HOME", user.path().string());
+    std::filesystem::create_directory(user / "Pictures");
+    std::optional<QString> picked;
+    open_picture_dialog(root.get(), [&](const QString& f) { picked = f; });
+    auto* dlg = root->findChild<QFileDialog*>();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->directory().absolutePath(), QString::fromStdString((user / "Pictures").string()));
+    dlg->reject();
+    EXPECT_EQ(picked, QString());
+}
+
+TEST_F(SettingsPage, StandardBoxesWearTheDarkLook) {
+    Dialogs::standard().warning(root.get(), "Label needed", "Give the alarm a label first.");
+    auto* box = root->findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Give the alarm a label first."); // texts stay
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    box->ensurePolished();
+    const QImage shot = box->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(2, 2).name(), BG);
+    box->close();
 }
 
 TEST_F(SettingsPage, StartupButtonFollowsTheEntry) {

@@ -10,6 +10,7 @@
 #include "model/alarm_changes.h"
 #include "model/rules.h"
 #include "model/text_format.h"
+#include "pages/page_parts.h"
 #include "pages/shell.h"
 
 #include <QBoxLayout>
@@ -94,11 +95,7 @@ QString details_text(const std::string& details) {
     d.replace("\r\n", "  ");
     d.replace('\n', "  ");
     d.replace('\r', "  ");
-    // Characters, not UTF-16 units: an emoji counts once.
-    const QList<uint> chars = d.toUcs4();
-    if (chars.size() <= 150)
-        return d;
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), 150) + "...";
+    return parts::cut_chars(d, 150);
 }
 
 std::vector<std::pair<QString, std::string>> card_chips(const Json& a) {
@@ -291,6 +288,9 @@ QWidget* AlarmsPage::_alarm_card(QWidget* parent, const Json& a) {
 }
 
 void AlarmsPage::_toggle(const std::string& id, bool value) {
+    // Whatever happens below, the list is redrawn from the store, so a switch never
+    // shows a state that was not saved (the alarm may also have gone meanwhile).
+    QTimer::singleShot(140, this, [this] { refresh(); });
     Json* a = store_.get(id);
     if (!a)
         return;
@@ -301,7 +301,6 @@ void AlarmsPage::_toggle(const std::string& id, bool value) {
         if (store_.upsert(*a))
             set_status((value ? "Resumed " : "Paused ") + title);
     }
-    QTimer::singleShot(140, this, [this] { refresh(); });
 }
 
 void AlarmsPage::_delete(std::string id) {

@@ -91,6 +91,7 @@ void EditorPage::open_form(const std::string& id, std::optional<year_month_day> 
     const auto tod = std::chrono::hh_mm_ss{when - std::chrono::floor<std::chrono::days>(when)};
     f.hour = static_cast<int>(tod.hours().count());
     f.minute = static_cast<int>(tod.minutes().count());
+    f.serial = ++forms_opened;
     form = std::move(f);
     _rebuild_form();
 }
@@ -419,10 +420,10 @@ void EditorPage::_save_form() {
     }
     ask(root, "Time already passed", "That time is in the past, so it will ring right away.\n\nSave anyway?",
         [this, asked = *form, t, label_text](bool yes) {
-            // The question may have let a popup open or the form close meanwhile.
-            if (!yes || !form || form->id != asked.id || (form->id && refuse_ringing(*form->id)))
+            // The question may have let a popup open, or another form replace this one.
+            if (!yes || !form || form->serial != asked.serial || (form->id && refuse_ringing(*form->id)))
                 return;
-            _store_form(*form, t, label_text);
+            _store_form(asked, t, label_text);
         });
 }
 

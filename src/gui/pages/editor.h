@@ -30,6 +30,8 @@ struct AlarmForm {
     Json category, priority, repeat, sound, snooze_min;
     bool snooze_on = true;
     bool editing = false;
+    // Tells forms apart, new ones included (their ids are all empty).
+    unsigned serial = 0;
 };
 
 class EditorPage : public Page {
@@ -43,6 +45,7 @@ public:
     void open_form(const Json* alarm);
 
     std::optional<AlarmForm> form;
+    unsigned forms_opened = 0;
     QPointer<QLabel> date_lbl, echo_lbl;
     QPointer<TimeWheel> wheel;
     QPointer<ChipBar> sn_chips;

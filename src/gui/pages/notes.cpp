@@ -73,10 +73,7 @@ QLabel* wrapped(QWidget* parent, const QString& text, int size, const std::strin
 } // namespace
 
 QString card_body(const std::string& body) {
-    QString b = trimmed(body);
-    if (b.size() > 200)
-        b = b.left(200) + "...";
-    return b;
+    return cut_chars(trimmed(body), 200);
 }
 
 // ------------------------------------------------------------------ Notes page

@@ -6,6 +6,13 @@
 
 namespace tw::parts {
 
+QString cut_chars(const QString& s, qsizetype n) {
+    const QList<uint> chars = s.toUcs4();
+    if (chars.size() <= n)
+        return s;
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), n) + "...";
+}
+
 QVBoxLayout* vbox(QWidget* w, int spacing) {
     auto* l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);

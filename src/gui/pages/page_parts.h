@@ -29,6 +29,9 @@ inline std::chrono::year_month_day add_days(std::chrono::year_month_day d, int n
 inline QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
+// The first n characters of s and "..." when s is longer; characters, not UTF-16
+// units, so an emoji is never cut in half.
+QString cut_chars(const QString& s, qsizetype n);
 
 // A vertical or horizontal box on w with no margins and the given spacing.
 QVBoxLayout* vbox(QWidget* w, int spacing = 0);

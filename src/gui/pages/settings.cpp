@@ -52,12 +52,21 @@ constexpr const char* STARTUP_TITLE = "Start with Windows";
 constexpr const char* STARTUP_REMOVED = "Removed from Windows startup";
 constexpr const char* STARTUP_ADDED = "Tockwell will start with Windows";
 constexpr const char* FORCE_VOLUME_HELP = "Unmutes Windows and pushes the volume to 100% while ringing.";
+constexpr const char* UPDATES_HELP =
+    "Point every office PC at one shared folder (or a web link). Put the new "
+    "Tockwell.exe and a version.txt there, and each PC updates itself.";
+constexpr const char* UPDATES_EXAMPLE =
+    "e.g.  \\\\fileserver\\Tockwell    or    https://updates.example.com/tockwell";
 #else
 constexpr const char* STARTUP_TITLE = "Start at login";
 constexpr const char* STARTUP_REMOVED = "Removed from start at login";
 constexpr const char* STARTUP_ADDED = "Tockwell will start at login";
 constexpr const char* FORCE_VOLUME_HELP =
     "Unmutes the sound output and pushes its volume to 100% while ringing.";
+// Here updates come from the package manager: the source only announces them.
+constexpr const char* UPDATES_HELP = "Point every office PC at one shared folder (or a web link) with a "
+                                     "version.txt, and each PC tells you when a new version waits.";
+constexpr const char* UPDATES_EXAMPLE = "e.g.  /srv/tockwell    or    https://updates.example.com/tockwell";
 #endif
 
 QLabel* caption(QWidget* parent, const QString& text, const char* colour = MUTED) {
@@ -394,9 +403,7 @@ void SettingsPage::_page_settings() {
         auto* l = box_of(card->body);
         l->addWidget(caption(card->body, "UPDATES", TEAL));
         l->addSpacing(6);
-        auto* help =
-            small(card->body, "Point every office PC at one shared folder (or a web link). Put the new "
-                              "Tockwell.exe and a version.txt there, and each PC updates itself.");
+        auto* help = small(card->body, UPDATES_HELP);
         help->setWordWrap(true);
         // A fixed size: the page's layout does not ask wrapped labels for their height.
         help->setFixedSize(S(620), help->heightForWidth(S(620)));
@@ -408,8 +415,7 @@ void SettingsPage::_page_settings() {
         connect(src_entry, &QLineEdit::editingFinished, this, &SettingsPage::save_src);
         l->addWidget(src_entry);
         l->addSpacing(6);
-        l->addWidget(small(
-            card->body, "e.g.  \\\\fileserver\\Tockwell    or    https://updates.example.com/tockwell", 8));
+        l->addWidget(small(card->body, UPDATES_EXAMPLE, 8));
         l->addSpacing(10 + 2);
         ustat =
             label(card->body, update_working ? QString(CHECKING_TEXT) : QString(), 9, TEAL, GLASS, FS, true);
@@ -623,7 +629,7 @@ void SettingsPage::do_check() {
         set_line(ustat, "Set an update folder or link first.", ORANGE, true);
         return;
     }
-    if (update_working)
+    if (update_working || update_asking)
         return;
     set_line(ustat, CHECKING_TEXT, MUTED, true);
     if (ustat)
@@ -639,11 +645,13 @@ void SettingsPage::do_check() {
                 set_line(ustat, q(r.text), tone_colour(r.tone), true);
                 return;
             }
-            // Answered later; a second check waits until then.
-            update_working = true;
+            // Answered later; a second check waits until then. Nothing is being
+            // checked meanwhile, so the line no longer says so.
+            set_line(ustat, QString(), MUTED, true);
+            update_asking = true;
             ask(root, UPDATE_QUESTION_TITLE, q(update_question(r)),
                 [this, source, remote = r.remote](bool yes) {
-                    update_working = false;
+                    update_asking = false;
                     if (!yes) {
                         UpdateReport later = update_declined(remote);
                         set_line(ustat, q(later.text), tone_colour(later.tone), true);

@@ -46,6 +46,7 @@ public:
     QPointer<QWidget> name_box;
     bool gcal_syncing = false;   // "Sync now" waits for its worker
     bool update_working = false; // a check or install waits for its worker
+    bool update_asking = false;  // the "Update available" question is open
     // The picture dialog; an empty answer means cancelled. Replaceable for tests.
     std::function<void(QWidget*, std::function<void(const QString&)>)> pick_picture = open_picture_dialog;
     std::chrono::milliseconds update_timeout{15000};
