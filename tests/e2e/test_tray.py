@@ -89,15 +89,18 @@ class WithTrayHost(ProgramTest):
         icon = d.tray_icon()
         self.assertTrue(icon, "no tray icon")
 
+        placed = window_geometry(main, d.display)
         d.close(main)
         self.assertTrue(wait_for(lambda: not d.windows("^" + MAIN_TITLE)), "the window did not hide")
         self.assertTrue(wait_for(lambda: d.others_named_tockwell(icon)), "no hint balloon")
         self.assertIsNone(p.proc.poll())
 
-        # A click on the icon brings the window back ("Open Tockwell").
+        # A click on the icon brings the window back ("Open Tockwell"), where it was.
         d.click_icon(icon, 1)
         main = d.main_window()
         self.assertTrue(main, "the icon did not show the window")
+        self.assertTrue(wait_for(lambda: window_geometry(main, d.display) == placed, 5),
+                        f"the window came back at {window_geometry(main, d.display)}, not {placed}")
         self.assertTrue(wait_for(lambda: not d.others_named_tockwell(icon), 15), "the balloon stayed")
 
         # The second close hides again, without a second hint.
