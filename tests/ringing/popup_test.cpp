@@ -259,7 +259,7 @@ TEST_F(Popup, QuitClosesItAnyway) {
 }
 
 // In the off phase the body around the details card and MARK AS DONE turns to the
-// dim priority colour; both keep standing on BG_DEEP.
+// dim priority colour, their rounded corners included; their own fill stays.
 TEST_F(Popup, OffPhaseLeavesTheCardAndButtonsOnTheirOwnColour) {
     start();
     AlarmPopup p(*app, due(), true);
@@ -273,8 +273,8 @@ TEST_F(Popup, OffPhaseLeavesTheCardAndButtonsOnTheirOwnColour) {
         QImage img = p.grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QRect c(card->mapTo(&p, QPoint(0, 0)), card->size());
         const QRect d(done->mapTo(&p, QPoint(0, 0)), done->size());
-        return std::tuple{QColor(img.pixel(c.topLeft())).name().toStdString(),
-                          QColor(img.pixel(c.bottomRight())).name().toStdString(), img.copy(d)};
+        const auto at = [&](QPoint pt) { return QColor(img.pixel(pt)).name().toStdString(); };
+        return std::tuple{at(c.topLeft()), at(c.bottomRight()), at(d.topLeft()), at(d.center())};
     };
     // The popup's own timer may flip the phase whenever events run: step to the
     // wanted phase right before each look.
@@ -301,9 +301,13 @@ TEST_F(Popup, OffPhaseLeavesTheCardAndButtonsOnTheirOwnColour) {
     const auto off = settled(false);
     ASSERT_FALSE(p._blink_on);
     ASSERT_EQ(bg(p._flash[2]), shade(p.pri, 0.16));
-    EXPECT_EQ(std::get<0>(off), BG_DEEP);
-    EXPECT_EQ(std::get<1>(off), BG_DEEP);
-    EXPECT_EQ(std::get<2>(off), std::get<2>(on));
+    const std::string dim = shade(p.pri, 0.16);
+    EXPECT_EQ(std::get<0>(off), dim);
+    EXPECT_EQ(std::get<1>(off), dim);
+    EXPECT_EQ(std::get<2>(off), dim);
+    EXPECT_EQ(std::get<0>(on), BG_DEEP);
+    EXPECT_EQ(std::get<2>(on), BG_DEEP);
+    EXPECT_EQ(std::get<3>(off), std::get<3>(on)); // the button's own fill
     p._silence();
 }
 

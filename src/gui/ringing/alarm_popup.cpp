@@ -292,6 +292,16 @@ void AlarmPopup::_blink() {
                 set_bg(l, base);
         }
     }
+    // The buttons and the details card keep their own fill; around their rounded
+    // corners they stand on the body, which has just changed colour.
+    for (RButton* b : buttons) {
+        b->page_bg = base;
+        b->update();
+    }
+    if (auto* card = findChild<Card*>("details_card")) {
+        card->page_bg = base;
+        card->update();
+    }
     QTimer::singleShot(blink_ms, this, &AlarmPopup::_blink);
 }
 
