@@ -86,6 +86,24 @@ TEST_F(Notes, CardsCutLongBodiesAndNameUntitledNotes) {
     EXPECT_TRUE(untitled);
 }
 
+TEST_F(Notes, SnoozeChipsFitTheEditorWithoutOverlapping) {
+    start();
+    NoteEditor* ed = edit();
+    ed->flip_remind(true);
+    ed->show();
+    QApplication::processEvents();
+    ASSERT_EQ(ed->chips->chips.size(), 8u);
+    const QRect inside = ed->chips->parentWidget()->rect();
+    std::vector<QRect> boxes;
+    for (Chip* c : ed->chips->chips) {
+        const QRect box(c->mapTo(ed->chips->parentWidget(), QPoint(0, 0)), c->size());
+        EXPECT_TRUE(inside.contains(box)) << c->label.toStdString();
+        for (const QRect& other : boxes)
+            EXPECT_FALSE(other.intersects(box)) << c->label.toStdString();
+        boxes.push_back(box);
+    }
+}
+
 TEST_F(Notes, NewNoteWithReminderMakesAnAlarm) {
     start();
     NoteEditor* ed = edit();

@@ -352,7 +352,9 @@ NoteEditor::NoteEditor(NotesPage& app, const std::string& id) : QDialog(app.root
         std::vector<ChipOption> mins;
         for (int m : SNOOZE_CHOICES)
             mins.emplace_back(Json(m), std::to_string(m) + " min");
-        chips = new ChipBar(remind_box, GLASS, mins, snooze_min, [this](const Json& v) { snooze_min = v; });
+        // Two rows of four: eight chips in one row are wider than this window.
+        chips = new ChipBar(
+            remind_box, GLASS, mins, snooze_min, [this](const Json& v) { snooze_min = v; }, TEAL, 4);
         chips->set_enabled(snooze_on);
         rl->addWidget(chips);
         l->addWidget(remind_box);
