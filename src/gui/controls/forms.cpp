@@ -172,6 +172,7 @@ std::pair<QWidget*, QWidget*> row(QWidget* parent, const QString& title, const Q
         v->addWidget(label(left, sub, 8, MUTED, bg), 0, Qt::AlignLeft);
     }
     auto* right = new QWidget(r);
+    right->setProperty("row_title", title); // names the switch put there
     auto* rl = new QHBoxLayout(right);
     rl->setContentsMargins(0, 0, 0, 0);
     h->addWidget(left, 0, Qt::AlignLeft | Qt::AlignVCenter);
