@@ -36,6 +36,16 @@ void paint_page(QPainter& p, const QWidget& w, const std::string& page_bg) {
         p.fillRect(w.rect(), qcolor(page_bg));
 }
 
+// What a screen reader says for a label: without the symbols in front ("✓  Save
+// alarm" is "Save alarm").
+QString spoken(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && !text[i].isLetterOrNumber())
+        ++i;
+    const QString rest = text.mid(i).trimmed();
+    return rest.isEmpty() ? text : rest;
+}
+
 // A switch says what it turns on: the title of the row it stands in.
 QString row_title(const QWidget* parent) {
     const QString t = parent ? parent->property("row_title").toString().trimmed() : QString();
@@ -77,7 +87,7 @@ void GlassButton::keyReleaseEvent(QKeyEvent* e) {
 
 RButton::RButton(QWidget* parent, const QString& text_, std::function<void()> command_, std::string bg,
                  std::string fill, std::string fg_, const QFont* font_, int padx, int pady)
-    : GlassButton(parent, text_), page_bg(std::move(bg)), base(std::move(fill)), fg(std::move(fg_)),
+    : GlassButton(parent, spoken(text_)), page_bg(std::move(bg)), base(std::move(fill)), fg(std::move(fg_)),
       font(font_ ? *font_ : QFont(FS, 10, QFont::Bold)), text(text_), command(std::move(command_)) {
     const QFontMetrics fm(font);
     body_w = fm.horizontalAdvance(text) + 2 * S(padx);
@@ -93,7 +103,7 @@ RButton::RButton(QWidget* parent, const QString& text_, std::function<void()> co
 
 void RButton::set_text(const QString& t) {
     text = t;
-    setAccessibleName(t);
+    setAccessibleName(spoken(t));
     hover = press = false;
     update();
 }

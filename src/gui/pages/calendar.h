@@ -5,7 +5,7 @@
 #include "model/time.h"
 #include "pages/page.h"
 
-#include <QWidget>
+#include <QAbstractButton>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -14,7 +14,8 @@ namespace tw {
 
 class CalendarPage;
 
-class DayCell : public QWidget {
+// A button to screen readers, named by its date and its number of alarms.
+class DayCell : public QAbstractButton {
     Q_OBJECT
 public:
     DayCell(QWidget* parent, std::chrono::year_month_day day, CalendarPage& app);
@@ -31,6 +32,10 @@ protected:
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override {}
+    void mouseMoveEvent(QMouseEvent*) override {}
+    void keyPressEvent(QKeyEvent* e) override { QWidget::keyPressEvent(e); }
+    void keyReleaseEvent(QKeyEvent* e) override { QWidget::keyReleaseEvent(e); }
 
 private:
     CalendarPage& app_;

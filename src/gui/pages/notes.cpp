@@ -244,7 +244,7 @@ NoteEditor::NoteEditor(NotesPage& app, const std::string& id) : QDialog(app.root
     auto* hl = hbox(header);
     hl->setContentsMargins(22, 18, 22, 6);
     hl->addWidget(new IconButton(
-        header, "\u2715", [this] { close(); }, BG, GLASS_HI, TEXT));
+        header, "\u2715", [this] { close(); }, BG, GLASS_HI, TEXT, 38, 15, "Close"));
     hl->addSpacing(14);
     hl->addWidget(label(header, "Sticky Note", 16, TEXT, BG, FD));
     hl->addStretch(1);
@@ -269,16 +269,20 @@ NoteEditor::NoteEditor(NotesPage& app, const std::string& id) : QDialog(app.root
         auto* card = new Card(holder, BG, GLASS, BORDER);
         h->addWidget(card);
         auto* l = vbox(card->body);
-        l->addWidget(caption(card->body, "TITLE"));
+        auto* title_cap = caption(card->body, "TITLE");
+        l->addWidget(title_cap);
         l->addSpacing(6);
         title_edit = field(card->body, note ? q(text_or(*note, "title")) : QString(), GLASS_HI, 12);
+        label_entry(title_edit, title_cap, "Title");
         title_edit->setTextMargins(0, 8, 0, 8);
         connect(title_edit, &QLineEdit::returnPressed, this, &NoteEditor::save); // Enter saves
         l->addWidget(title_edit);
         l->addSpacing(12);
-        l->addWidget(caption(card->body, "NOTE"));
+        auto* body_cap = caption(card->body, "NOTE");
+        l->addWidget(body_cap);
         l->addSpacing(6);
         body_edit = new GlassText(card->body);
+        label_entry(body_edit, body_cap, "Note");
         body_edit->setPlainText(note ? q(text_or(*note, "body")) : QString());
         saved_title_ = title_edit->text();
         saved_body_ = body_edit->toPlainText();
@@ -326,12 +330,12 @@ NoteEditor::NoteEditor(NotesPage& app, const std::string& id) : QDialog(app.root
         auto* dr = hbox(date_row);
         dr->setContentsMargins(0, 10, 0, 4);
         dr->addWidget(new IconButton(
-            date_row, "\u2039", [this] { step_day(-1); }, GLASS, GLASS_HI, TEXT, 32, 13));
+            date_row, "\u2039", [this] { step_day(-1); }, GLASS, GLASS_HI, TEXT, 32, 13, "Previous day"));
         date_lbl = label(date_row, {}, 12, TEXT, GLASS, FS, true);
         date_lbl->setContentsMargins(12, 0, 12, 0);
         dr->addWidget(date_lbl);
         dr->addWidget(new IconButton(
-            date_row, "\u203A", [this] { step_day(1); }, GLASS, GLASS_HI, TEXT, 32, 13));
+            date_row, "\u203A", [this] { step_day(1); }, GLASS, GLASS_HI, TEXT, 32, 13, "Next day"));
         dr->addStretch(1);
         const QFont small(FS, 9);
         dr->addWidget(new RButton(

@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -179,6 +180,19 @@ std::vector<AccessiblePart> TabBar::accessible_parts() const {
         parts.push_back(p);
     }
     return parts;
+}
+
+bool TabBar::event(QEvent* e) {
+    if (e->type() != QEvent::ToolTip)
+        return QWidget::event(e);
+    const auto* help = static_cast<QHelpEvent*>(e);
+    const int w = width();
+    const size_t i =
+        w > 0 ? static_cast<size_t>(std::clamp(static_cast<int>(help->pos().x() * 5 / w), 0, 4)) : 0;
+    const QString tip = i == 3 ? QString("New alarm (Ctrl+N or Ctrl+4)")
+                               : QString("%1 (Ctrl+%2)").arg(TABS[i].text).arg(i + 1);
+    QToolTip::showText(help->globalPos(), tip, this);
+    return true;
 }
 
 void TabBar::press_part(int i) {

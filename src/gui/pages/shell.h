@@ -98,6 +98,8 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
     void focusInEvent(QFocusEvent*) override;
+    // Each tab's tooltip names its shortcut.
+    bool event(QEvent*) override;
 
 private:
     FocusMark* mark_;
