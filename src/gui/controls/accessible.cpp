@@ -1,9 +1,11 @@
 #include "controls/accessible.h"
 
 #include <QAccessibleWidget>
+#include <QByteArray>
 #include <QPointer>
 #include <QWidget>
 #include <cstddef>
+#include <optional>
 
 namespace tw {
 
@@ -70,9 +72,42 @@ private:
     int index_;
 };
 
-class PartsInterface : public QAccessibleWidget {
+class PartsInterface : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
     explicit PartsInterface(QWidget* w) : QAccessibleWidget(w, parts_of(w)->accessible_role()) {}
+
+    // The part the widget stands for, when it stands for one.
+    std::optional<AccessiblePart> own() const {
+        const int i = owner() ? owner()->own_part() : -1;
+        const auto all = parts();
+        if (i < 0 || i >= static_cast<int>(all.size()))
+            return std::nullopt;
+        return all[static_cast<size_t>(i)];
+    }
+    QString text(QAccessible::Text t) const override {
+        const QString base = QAccessibleWidget::text(t);
+        const auto p = own();
+        if (!p)
+            return base;
+        if (t == QAccessible::Name)
+            return base.isEmpty() ? p->name : base + ", " + p->name;
+        if (t == QAccessible::Value)
+            return p->value_text;
+        return base;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::ValueInterface && own())
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QVariant currentValue() const override { return own() ? own()->value : 0; }
+    void setCurrentValue(const QVariant& v) override {
+        if (owner() && own())
+            owner()->set_part_value(owner()->own_part(), v.toInt());
+    }
+    QVariant maximumValue() const override { return own() ? own()->max : 0; }
+    QVariant minimumValue() const override { return own() ? own()->min : 0; }
+    QVariant minimumStepSize() const override { return 1; }
     ~PartsInterface() override {
         for (auto id : ids_)
             QAccessible::deleteAccessibleInterface(id);
@@ -177,8 +212,16 @@ void PartInterface::setCurrentValue(const QVariant& v) {
 }
 
 QAccessibleInterface* factory(const QString&, QObject* o) {
-    if (auto* w = qobject_cast<QWidget*>(o); w && parts_of(o))
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w)
+        return nullptr;
+    if (parts_of(o))
         return new PartsInterface(w);
+    // The program's own top-level windows (the main window, the alarm popup) are
+    // plain widgets, which Qt shows as a filler: a screen reader wants a window.
+    if (w->isWindow() && !w->inherits("QDialog") && !w->inherits("QMenu") &&
+        QByteArray(o->metaObject()->className()).startsWith("tw::"))
+        return new QAccessibleWidget(w, QAccessible::Window);
     return nullptr;
 }
 
@@ -206,6 +249,22 @@ void announce_part_value(QWidget* w, int i, int value) {
     QAccessibleValueChangeEvent ev(w, value);
     ev.setChild(i);
     QAccessible::updateAccessibility(&ev);
+    if (auto* o = parts_of(w); o && o->own_part() == i) {
+        QAccessibleValueChangeEvent own(w, value);
+        QAccessible::updateAccessibility(&own);
+    }
+}
+
+void announce_own_part(QWidget* w) {
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent name(w, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&name);
+    if (auto* o = parts_of(w); o && o->own_part() >= 0) {
+        const auto parts = o->accessible_parts();
+        QAccessibleValueChangeEvent value(w, parts[static_cast<size_t>(o->own_part())].value);
+        QAccessible::updateAccessibility(&value);
+    }
 }
 
 } // namespace tw

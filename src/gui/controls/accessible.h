@@ -31,6 +31,10 @@ public:
     virtual std::vector<AccessiblePart> accessible_parts() const = 0;
     virtual void press_part(int) {}
     virtual void set_part_value(int, int) {}
+    // The part the widget itself stands for, or -1: the widget then carries that
+    // part's value and says its name after its own ("Time, Hour"), so a screen
+    // reader on the widget hears the part that the keys turn.
+    virtual int own_part() const { return -1; }
 };
 
 // Makes Qt ask for the parts of every AccessibleParts widget; call before the
@@ -39,5 +43,7 @@ void install_accessible_parts();
 // Tells screen readers that part i of w has the focus now, or shows a new value.
 void announce_part_focus(QWidget* w, int i);
 void announce_part_value(QWidget* w, int i, int value);
+// Tells screen readers that w stands for another of its parts now.
+void announce_own_part(QWidget* w);
 
 } // namespace tw

@@ -36,16 +36,6 @@ void paint_page(QPainter& p, const QWidget& w, const std::string& page_bg) {
         p.fillRect(w.rect(), qcolor(page_bg));
 }
 
-// What a screen reader says for a label: without the symbols in front ("✓  Save
-// alarm" is "Save alarm").
-QString spoken(const QString& text) {
-    qsizetype i = 0;
-    while (i < text.size() && !text[i].isLetterOrNumber())
-        ++i;
-    const QString rest = text.mid(i).trimmed();
-    return rest.isEmpty() ? text : rest;
-}
-
 // A switch says what it turns on: the title of the row it stands in.
 QString row_title(const QWidget* parent) {
     const QString t = parent ? parent->property("row_title").toString().trimmed() : QString();
@@ -55,6 +45,14 @@ QString row_title(const QWidget* parent) {
 } // namespace
 
 // ------------------------------------------------------------------ GlassButton
+
+QString spoken(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && !text[i].isLetterOrNumber())
+        ++i;
+    const QString rest = text.mid(i).trimmed();
+    return rest.isEmpty() ? text : rest;
+}
 
 GlassButton::GlassButton(QWidget* parent, const QString& name)
     : QAbstractButton(parent), mark_(new FocusMark(this)) {

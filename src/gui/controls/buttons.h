@@ -14,6 +14,10 @@
 
 namespace tw {
 
+// What a screen reader says for a label: without the symbols in front ("✓  Save
+// alarm" is "Save alarm").
+QString spoken(const QString& text);
+
 // What every drawn button shares: a Qt button underneath (so screen readers see a
 // button with a press action, or a check box for a checkable one), Tab focus with
 // the focus mark, and Space or Enter to press it.

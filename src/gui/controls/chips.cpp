@@ -13,8 +13,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
@@ -43,8 +41,8 @@ QFont chip_font(int size) {
 // ------------------------------------------------------------------ Chip
 
 Chip::Chip(ChipBar* bar_, ChipOption option)
-    : GlassButton(nullptr, QString::fromStdString(option.label)), bar(bar_), value(std::move(option.value)),
-      label(QString::fromStdString(option.label)) {
+    : GlassButton(nullptr, spoken(QString::fromStdString(option.label))), bar(bar_),
+      value(std::move(option.value)), label(QString::fromStdString(option.label)) {
     const QFontMetrics fm(chip_font(bar->font_size));
     body_w = fm.horizontalAdvance(label) + S(28);
     body_h = fm.lineSpacing() + S(16);
@@ -431,7 +429,7 @@ void TimeWheel::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Right:
         key_column = std::clamp(key_column + (e->key() == Qt::Key_Right ? 1 : -1), 0, 2);
         update();
-        announce_part_focus(this, key_column);
+        announce_own_part(this);
         break;
     default:
         QWidget::keyPressEvent(e);
@@ -443,12 +441,6 @@ void TimeWheel::keyPressEvent(QKeyEvent* e) {
 void TimeWheel::focusInEvent(QFocusEvent* e) {
     QWidget::focusInEvent(e);
     typed_.clear();
-    // After Qt's own word on the wheel, the column the arrows turn.
-    QPointer<TimeWheel> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            announce_part_focus(self, self->key_column);
-    });
 }
 
 void TimeWheel::focusOutEvent(QFocusEvent* e) {

@@ -122,7 +122,8 @@ public:
     int index[3] = {0, 0, 0}; // hour, minute, meridiem
     int key_column = 0;       // the column the arrow keys turn
 
-    QAccessible::Role accessible_role() const override { return QAccessible::Grouping; }
+    QAccessible::Role accessible_role() const override { return QAccessible::SpinBox; }
+    int own_part() const override { return key_column; }
     std::vector<AccessiblePart> accessible_parts() const override;
     void set_part_value(int column, int value) override;
 

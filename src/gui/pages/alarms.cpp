@@ -287,7 +287,8 @@ QWidget* AlarmsPage::_alarm_card(QWidget* parent, const Json& a) {
         buttons, "Delete", [this, id] { _delete(id); }, GLASS, GLASS_HI, RED, &f, 14, 7);
     del->setObjectName("delete");
     // Which alarm they act on, said after the name.
-    for (QWidget* one : {static_cast<QWidget*>(edit), static_cast<QWidget*>(test), static_cast<QWidget*>(del)})
+    for (QWidget* one :
+         {static_cast<QWidget*>(edit), static_cast<QWidget*>(test), static_cast<QWidget*>(del)})
         one->setAccessibleDescription(sw->accessibleName());
     br->addWidget(edit);
     br->addSpacing(7);

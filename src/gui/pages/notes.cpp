@@ -145,8 +145,11 @@ QWidget* NotesPage::_note_card(QWidget* parent, const Json& note, int row_i, int
         buttons, "Pin", [this, copy] { new PinnedNote(*this, copy); }, c, fill, NOTE_INK, &f, 12, 6));
     bl->addWidget(new RButton(
         buttons, "Edit", [this, id] { note_editor(id); }, c, fill, NOTE_INK, &f, 12, 6));
-    bl->addWidget(new RButton(
-        buttons, "\u2715", [this, id] { _del_note(id); }, c, fill, NOTE_INK, &f, 12, 6));
+    auto* del = new RButton(
+        buttons, "\u2715", [this, id] { _del_note(id); }, c, fill, NOTE_INK, &f, 12, 6);
+    del->setAccessibleName("Delete note");
+    del->setToolTip("Delete note");
+    bl->addWidget(del);
     bl->addStretch(1);
     l->addWidget(buttons);
     if (auto* grid = qobject_cast<QGridLayout*>(parent->layout()))

@@ -329,7 +329,8 @@ void SettingsPage::_page_settings() {
     {
         Card* card = settings_card(body);
         auto* l = box_of(card->body);
-        l->addWidget(caption(card->body, "GOOGLE CALENDAR", TEAL));
+        auto* cal_cap = caption(card->body, "GOOGLE CALENDAR", TEAL);
+        l->addWidget(cal_cap);
         l->addSpacing(6);
         auto* help =
             small(card->body, "In Google Calendar open the calendar's \u22EE menu \u203A Settings \u203A "
@@ -345,7 +346,7 @@ void SettingsPage::_page_settings() {
         cal_entry =
             field(card->body, setting_text(s, "gcal_url").empty() ? QString() : LINK_STAND_IN, GLASS_HI);
         cal_entry->setObjectName("gcal_url");
-        label_entry(cal_entry, nullptr, "Secret calendar link");
+        label_entry(cal_entry, cal_cap, "Secret calendar link");
         cal_entry->setEchoMode(QLineEdit::Password);
         cal_entry->setTextMargins(0, 7, 0, 7);
         cal_entry->installEventFilter(new SelectStandIn(cal_entry));
@@ -394,7 +395,8 @@ void SettingsPage::_page_settings() {
     {
         Card* card = settings_card(body);
         auto* l = box_of(card->body);
-        l->addWidget(caption(card->body, "UPDATES", TEAL));
+        auto* src_cap = caption(card->body, "UPDATES", TEAL);
+        l->addWidget(src_cap);
         l->addSpacing(6);
         auto* help =
             small(card->body, "Point every office PC at one shared folder (or a web link). Put the new "
@@ -406,7 +408,7 @@ void SettingsPage::_page_settings() {
         l->addSpacing(10);
         src_entry = field(card->body, q(setting_text(s, "update_source")), GLASS_HI);
         src_entry->setObjectName("update_source");
-        label_entry(src_entry, nullptr, "Update source");
+        label_entry(src_entry, src_cap, "Update source");
         src_entry->setTextMargins(0, 7, 0, 7);
         connect(src_entry, &QLineEdit::editingFinished, this, &SettingsPage::save_src);
         l->addWidget(src_entry);

@@ -1,0 +1,148 @@
+"""The program as a screen reader meets it: the real binary with its accessibility
+bridge on a private AT-SPI bus, read and driven through pyatspi (what Orca uses)."""
+import collections
+import datetime
+import sys
+import unittest
+
+from a11y import (AccessibilityBus, AccessibleProgram, actions, application, do, editable, find,
+                  labelled_by, shown_controls, states, value, walk)
+from harness import ProgramTest, alarm, overdue, wait_for
+
+PRESSES = {"Press", "Click", "Toggle"}
+NOT_CONTROLS = {"filler", "panel", "unknown", "invalid", "redundant object"}
+
+
+def problem(node):
+    """Why a focusable node is no use to a screen-reader user, or None."""
+    role, name = node.getRoleName(), node.name
+    if role in NOT_CONTROLS:
+        return f"{name!r} reads as {role}"
+    if not name:
+        return f"a {role} without a name"
+    if PRESSES & set(actions(node)) or value(node) or editable(node):
+        return None
+    if role == "page tab list":
+        tabs = [node.getChildAtIndex(i) for i in range(node.childCount)]
+        if tabs and all("Press" in actions(t) for t in tabs):
+            return None
+    return f"{name!r} ({role}) can be neither pressed nor set"
+
+
+class ScreenReader(ProgramTest):
+    program_class = AccessibleProgram
+
+    @classmethod
+    def setUpClass(cls):
+        cls.bus = None
+        if AccessibilityBus.missing():
+            return
+        cls.bus = AccessibilityBus().start()
+        AccessibleProgram.bus_address = cls.bus.address
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.bus:
+            cls.bus.stop()
+
+    def missing(self):
+        return super().missing() or AccessibilityBus.missing()
+
+    def started(self, data):
+        p = self.program(data).start()
+        self.main_window(p)
+        app = application(p.proc.pid)
+        self.assertTrue(app, "the program is not on the accessibility bus")
+        self.assertTrue(wait_for(lambda: find(app, "page tab list"), 20), "no tab list")
+        return p, app
+
+    def open(self, app, tab):
+        t = find(app, "page tab", tab)
+        self.assertTrue(t, f"no {tab} tab")
+        do(t, "Press")
+        self.assertTrue(wait_for(lambda: "selected" in states(find(app, "page tab", tab)), 10),
+                        f"{tab} is not the selected tab")
+
+    def audit(self, app, page):
+        controls = wait_for(lambda: (lambda c: c if len(c) > 6 else None)(shown_controls(app)), 10) or []
+        roles = collections.Counter(n.getRoleName() for n in controls)
+        print(f"{page}: {len(controls)} focusable, {dict(roles)}, "
+              f"{sum(1 for n in controls if labelled_by(n))} labelled by a caption", file=sys.stderr)
+        self.assertEqual([p for p in map(problem, controls) if p], [], page)
+        return controls
+
+    def test_every_control_on_every_page_has_a_role_a_name_and_an_action_or_a_value(self):
+        today = datetime.date.today()
+        p, app = self.started({
+            "alarms": [alarm("a1", today.isoformat(), "23:59", title="Dentist")],
+            "notes": [{"id": "n1", "title": "Milk", "body": "Buy milk", "color": "#ffd54f",
+                       "created": "2026-01-01 08:00:00"}],
+            "settings": {"startup_done": True, "force_volume": False}})
+
+        controls = self.audit(app, "Alarms")
+        switch = next(n for n in controls if n.getRoleName() == "check box")
+        self.assertEqual(switch.name, "Dentist")
+        self.assertIn("checked", states(switch))
+
+        self.open(app, "Settings")
+        controls = self.audit(app, "Settings")
+        volume = next(n for n in controls if n.name == "Force maximum volume")
+        self.assertEqual(volume.getRoleName(), "check box")
+        self.assertNotIn("checked", states(volume))
+        do(volume, "Toggle")
+        self.assertTrue(wait_for(lambda: (p.data() or {}).get("settings", {}).get("force_volume") is True, 10))
+
+        self.open(app, "New")
+        controls = self.audit(app, "the editor")
+        once = find(app, "radio button", "Once")
+        self.assertIn("checked", states(once))
+        do(find(app, "radio button", "Daily"), "Toggle")
+        self.assertTrue(wait_for(lambda: "checked" in states(find(app, "radio button", "Daily")), 10))
+        self.assertNotIn("checked", states(find(app, "radio button", "Once")))
+        for n in controls:
+            if n.getRoleName() in ("text", "password text"):
+                self.assertTrue(labelled_by(n), f"{n.name} has no caption as its label")
+        # The wheel's three values are the time the page shows.
+        hour, minute, half = (find(app, "spin button", c) for c in ("Hour", "Minute", "AM or PM"))
+        hour.queryValue().currentValue = 9
+
+        def echo_matches():
+            h, m, pm = (int(value(n)[0]) for n in (hour, minute, half))
+            shown = f"{h % 12 + 12 * pm:02d}:{m:02d}"
+            return h == 9 and any(shown in (n.name or "") for n in walk(app) if n.getRoleName() == "label")
+        self.assertTrue(wait_for(echo_matches, 10), "the wheel's value is not the time shown")
+
+        self.open(app, "Calendar")
+        self.audit(app, "Calendar")
+        day = f"{today:%A} {today.day} {today:%B}, 1 alarm"
+        self.assertTrue(find(app, "push button", day), f"no day button {day!r}")
+
+        self.open(app, "Notes")
+        controls = self.audit(app, "Notes")
+        self.assertIn("Delete note", [n.name for n in controls])
+
+    def test_a_ringing_alarm_is_read_and_finished_through_actions_alone(self):
+        date, time_ = overdue()
+        p, app = self.started({"alarms": [alarm("r1", date, time_, title="Take pills",
+                                                details="The blue ones")],
+                               "notes": [], "settings": {"startup_done": True}})
+        popup = wait_for(lambda: find(app, "frame", "Tockwell - Take pills"), 20)
+        self.assertTrue(popup, "no popup window named after the alarm: " +
+                        repr([(c.getRoleName(), c.name) for c in (app.getChildAtIndex(i) for i in range(app.childCount))]))
+        controls = wait_for(lambda: (lambda c: c if len(c) >= 3 else None)(shown_controls(popup)), 10)
+        self.assertEqual([x for x in map(problem, controls) if x], [], "the popup")
+        # Title, details and the pending line read in that order.
+        texts = [n.name for n in walk(popup) if n.getRoleName() == "label"]
+        at = [next((i for i, t in enumerate(texts) if t.startswith(s)), -1)
+              for s in ("Take pills", "The blue ones", "Set on")]
+        self.assertTrue(-1 not in at and at == sorted(at), texts)
+
+        do(find(popup, "push button", "MARK AS DONE"), "Press")
+        yes = wait_for(lambda: find(app, "push button", "Yes"), 10)
+        self.assertTrue(yes, "no question after MARK AS DONE")
+        do(yes, "Press")
+        self.assertTrue(wait_for(lambda: (p.alarm("r1") or {}).get("done") is True, 10), p.alarm("r1"))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
