@@ -10,7 +10,7 @@ from a11y import (AccessibilityBus, AccessibleProgram, actions, application, do,
 from harness import ProgramTest, alarm, overdue, wait_for
 
 PRESSES = {"Press", "Click", "Toggle"}
-NOT_CONTROLS = {"filler", "panel", "unknown", "invalid", "redundant object"}
+NOT_CONTROLS = {"filler", "panel", "frame", "unknown", "invalid", "redundant object"}
 
 
 def problem(node):

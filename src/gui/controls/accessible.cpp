@@ -211,17 +211,31 @@ void PartInterface::setCurrentValue(const QVariant& v) {
         o->set_part_value(index_, v.toInt());
 }
 
+// The program's own widgets straight on QWidget (the main window, the alarm
+// popup, cards): Qt shows them all as fillers, but a top-level one is a window.
+class PlainInterface : public QAccessibleWidget {
+public:
+    explicit PlainInterface(QWidget* w) : QAccessibleWidget(w) {}
+    QAccessible::Role role() const override {
+        return widget()->isWindow() && !widget()->parentWidget() ? QAccessible::Window : QAccessible::Client;
+    }
+};
+
+bool on_plain_widget(const QObject* o) {
+    const QMetaObject* m = o->metaObject();
+    while (m && QByteArray(m->className()).startsWith("tw::"))
+        m = m->superClass();
+    return m && m != o->metaObject() && QByteArray(m->className()) == "QWidget";
+}
+
 QAccessibleInterface* factory(const QString&, QObject* o) {
     auto* w = qobject_cast<QWidget*>(o);
     if (!w)
         return nullptr;
     if (parts_of(o))
         return new PartsInterface(w);
-    // The program's own top-level windows (the main window, the alarm popup) are
-    // plain widgets, which Qt shows as a filler: a screen reader wants a window.
-    if (w->isWindow() && !w->inherits("QDialog") && !w->inherits("QMenu") &&
-        QByteArray(o->metaObject()->className()).startsWith("tw::"))
-        return new QAccessibleWidget(w, QAccessible::Window);
+    if (on_plain_widget(o))
+        return new PlainInterface(w);
     return nullptr;
 }
 
