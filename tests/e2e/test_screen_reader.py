@@ -7,7 +7,7 @@ import unittest
 
 from a11y import (AccessibilityBus, AccessibleProgram, actions, application, do, editable, find,
                   labelled_by, shown_controls, states, value, walk)
-from harness import ProgramTest, alarm, overdue, wait_for
+from harness import MAIN_TITLE, ProgramTest, active_window, alarm, overdue, wait_for, xdotool
 
 PRESSES = {"Press", "Click", "Toggle"}
 NOT_CONTROLS = {"filler", "panel", "frame", "unknown", "invalid", "redundant object"}
@@ -29,24 +29,29 @@ def problem(node):
     return f"{name!r} ({role}) can be neither pressed nor set"
 
 
-class ScreenReader(ProgramTest):
+# One bus for every test here: pyatspi stays with the first bus it found.
+BUS = None
+
+
+def setUpModule():
+    global BUS
+    if not AccessibilityBus.missing():
+        BUS = AccessibilityBus().start()
+        AccessibleProgram.bus_address = BUS.address
+
+
+def tearDownModule():
+    if BUS:
+        BUS.stop()
+
+
+class OnTheBus(ProgramTest):
+    """The program started on a private accessibility bus."""
+
     program_class = AccessibleProgram
 
-    @classmethod
-    def setUpClass(cls):
-        cls.bus = None
-        if AccessibilityBus.missing():
-            return
-        cls.bus = AccessibilityBus().start()
-        AccessibleProgram.bus_address = cls.bus.address
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.bus:
-            cls.bus.stop()
-
     def missing(self):
-        return super().missing() or AccessibilityBus.missing()
+        return super().missing() or AccessibilityBus.missing() or (None if BUS else "no accessibility bus")
 
     def started(self, data):
         p = self.program(data).start()
@@ -71,6 +76,8 @@ class ScreenReader(ProgramTest):
         self.assertEqual([p for p in map(problem, controls) if p], [], page)
         return controls
 
+
+class ScreenReader(OnTheBus):
     def test_every_control_on_every_page_has_a_role_a_name_and_an_action_or_a_value(self):
         today = datetime.date.today()
         p, app = self.started({
@@ -142,6 +149,80 @@ class ScreenReader(ProgramTest):
         self.assertTrue(yes, "no question after MARK AS DONE")
         do(yes, "Press")
         self.assertTrue(wait_for(lambda: (p.alarm("r1") or {}).get("done") is True, 10), p.alarm("r1"))
+
+
+
+
+def focused(app):
+    """The control that has the keyboard focus now, as the screen reader hears it."""
+    return next((n for n in shown_controls(app) if "focused" in states(n) and n.getRoleName() != "page tab"),
+                None)
+
+
+def keys(*names):
+    xdotool("key", "--delay", "40", *names)
+
+
+class KeyboardAlone(OnTheBus):
+    """Real key presses (xdotool) on the real binary; the accessibility bus only tells
+    where the focus went."""
+
+    def tab_to(self, app, name, limit=40):
+        """Presses Tab until name has the focus; the node, or None."""
+        for _ in range(limit):
+            f = focused(app)
+            if f is not None and f.name == name:
+                return f
+            before = f.name if f is not None else None
+            keys("Tab")
+            wait_for(lambda: (lambda g: g is not None and g.name != before)(focused(app)), 3)
+        return None
+
+    def ready(self, data, tab=None):
+        p, app = self.started(data)
+        wid = p.wait_window("^" + MAIN_TITLE)[0]
+        self.assertTrue(wait_for(lambda: active_window() == wid, 10), "the main window is not active")
+        if tab:
+            keys(tab)
+            self.assertTrue(wait_for(lambda: find(app, "push button", "Save alarm"), 10), "no editor")
+            self.assertTrue(self.tab_to(app, "Label"), "Tab never reached the label")
+            xdotool("type", "--delay", "20", "Typed alarm")
+        return p, app
+
+    def test_tab_leaves_the_details_box_for_save_alarm(self):
+        p, app = self.ready({"alarms": [], "notes": [], "settings": {"startup_done": True}}, "ctrl+n")
+        self.assertTrue(self.tab_to(app, "Full details: why is this alarm set?"), "Tab never reached the details")
+        xdotool("type", "--delay", "20", "why")
+        keys("Tab")
+        self.assertTrue(wait_for(lambda: (focused(app) or app).name == "Save alarm", 5),
+                        f"after the details: {(focused(app) or app).name!r}")
+        keys("space")
+        saved = wait_for(lambda: (p.data() or {}).get("alarms"), 10)
+        self.assertTrue(saved, "Space on Save alarm saved nothing")
+        self.assertEqual(saved[0]["details"], "why")
+
+    def test_after_space_on_a_switch_tab_moves_on_from_it(self):
+        p, app = self.ready({"alarms": [alarm("s1", "2030-03-17", "09:00", title="Dentist")], "notes": [],
+                             "settings": {"startup_done": True}})
+        self.assertTrue(self.tab_to(app, "Dentist"), "Tab never reached the switch")
+        keys("space")
+        self.assertTrue(wait_for(lambda: (p.alarm("s1") or {}).get("enabled") is False, 10))
+        # The page was built anew; the focus is on the same alarm's new switch.
+        self.assertTrue(wait_for(lambda: (focused(app) or app).name == "Dentist", 5), (focused(app) or app).name)
+        keys("Tab")
+        self.assertTrue(wait_for(lambda: (focused(app) or app).name == "Edit", 5), (focused(app) or app).name)
+
+    def test_typing_0930_on_the_wheel_and_ctrl_s_saves_an_alarm_at_0930(self):
+        p, app = self.ready({"alarms": [], "notes": [], "settings": {"startup_done": True}}, "ctrl+n")
+        self.assertTrue(self.tab_to(app, "Time, Hour"), "Tab never reached the time wheel")
+        keys("0", "9", "3", "0")
+        self.assertTrue(wait_for(lambda: value(find(app, "spin button", "Minute"))[0] == 30, 5))
+        keys("Page_Down")  # a week on, so 09:30 is still to come
+        keys("ctrl+s")
+        saved = wait_for(lambda: (p.data() or {}).get("alarms"), 10)
+        self.assertTrue(saved, "Ctrl+S saved nothing")
+        week_on = (datetime.date.today() + datetime.timedelta(days=7)).isoformat()
+        self.assertEqual((saved[0]["date"], saved[0]["time"]), (week_on, "09:30"))
 
 
 if __name__ == "__main__":
