@@ -296,26 +296,34 @@ void TimeWheel::set_part_value(int column, int value) {
 std::optional<TypedTime> typed_time(const QString& digits) {
     const int n = static_cast<int>(digits.size());
     auto num = [&](int from, int len) { return digits.mid(from, len).toInt(); };
+    auto from24 = [](TypedTime& t, int h24) {
+        t.hour12 = h24 % 12 == 0 ? 12 : h24 % 12;
+        t.meridiem = h24 >= 12 ? 1 : 0;
+    };
+    const bool afternoon = n >= 2 && num(0, 2) >= 13 && num(0, 2) <= 23; // "17", "174" on the way to 17:45
     TypedTime t;
     if (n == 1) {
         t.hour12 = num(0, 1);
+    } else if (n == 2 && afternoon) {
+        from24(t, num(0, 2));
     } else if (n == 2) {
         const int v = num(0, 2);
         if (v >= 1 && v <= 12)
             t.hour12 = v; // "09", "10", "12"
         else
             t.hour12 = num(0, 1), t.minute = num(1, 1) * 10; // "93" is 9:30
-    } else if (n == 3 && digits[0] == '0') {
-        t.hour12 = num(0, 2), t.minute = num(2, 1) * 10; // "093" on the way to 09:30
+    } else if (n == 3 && (digits[0] == '0' || afternoon)) {
+        from24(t, num(0, 2)); // "093" on the way to 09:30
+        if (digits[0] == '0')
+            t.meridiem = -1;
+        t.minute = num(2, 1) * 10;
     } else if (n == 3) {
         t.hour12 = num(0, 1), t.minute = num(1, 2);
     } else if (n == 4) {
-        const int h24 = num(0, 2);
-        t.minute = num(2, 2);
-        if (h24 > 23)
+        if (num(0, 2) > 23)
             return std::nullopt;
-        t.hour12 = h24 % 12 == 0 ? 12 : h24 % 12;
-        t.meridiem = h24 >= 12 ? 1 : 0;
+        from24(t, num(0, 2));
+        t.minute = num(2, 2);
     } else {
         return std::nullopt;
     }
