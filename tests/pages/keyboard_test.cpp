@@ -2,11 +2,12 @@
 // and what Space, Enter and the arrows do there.
 #include "controls/buttons.h"
 #include "controls/chips.h"
-#include "support/app_fixture.h"
 #include "pages/notes.h"
+#include "support/app_fixture.h"
 
 #include <QLineEdit>
 #include <QTest>
+#include <set>
 
 namespace tw {
 namespace {
@@ -183,6 +184,37 @@ TEST_F(Keyboard, EditorWheelTurnsWithArrowsAndEnterSaves) {
     EXPECT_EQ(app->page, "alarms");
     ASSERT_EQ(store.alarms().size(), 1u);
     EXPECT_EQ(store.alarms()[0]["title"], "Dentist");
+}
+
+// The date's arrows stay where they are whatever the date's width, and Page Up and
+// Page Down on the date card move the date a week.
+TEST_F(Keyboard, DateArrowsStayPutAndPageKeysMoveAWeek) {
+    start();
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    app->open_form(std::string());
+    QApplication::processEvents();
+    EditorPage& ed = app->editor();
+    auto next_day = [&]() -> QWidget* {
+        for (auto* b : root->findChildren<IconButton*>())
+            if (b->isVisible() && b->accessibleName() == "Next day")
+                return b;
+        return nullptr;
+    };
+    ASSERT_TRUE(next_day());
+    std::set<int> xs;
+    const auto first = ed.form->date;
+    for (int i = 0; i < 10; ++i) { // "Thursday, 05 March 2026" to "Wednesday, ..." and "Sunday, ..."
+        ed._form_day(1);
+        QApplication::processEvents();
+        xs.insert(next_day()->mapTo(root.get(), QPoint(0, 0)).x());
+    }
+    EXPECT_EQ(xs.size(), 1u);
+    ed.wheel->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_PageDown);
+    press(Qt::Key_PageDown);
+    press(Qt::Key_PageUp);
+    EXPECT_EQ(std::chrono::sys_days{ed.form->date} - std::chrono::sys_days{first}, std::chrono::days{17});
 }
 
 } // namespace

@@ -139,6 +139,7 @@ void EditorPage::_page_form() {
             date_row, "\u2039", [this] { _form_day(-1); }, GLASS, GLASS_HI, TEXT, 34, 14, "Previous day"));
         date_lbl = label(date_row, {}, 13, TEXT, GLASS, FS, true);
         date_lbl->setContentsMargins(14, 0, 14, 0);
+        hold_date_width(date_lbl);
         dr->addWidget(date_lbl);
         dr->addWidget(new IconButton(
             date_row, "\u203A", [this] { _form_day(1); }, GLASS, GLASS_HI, TEXT, 34, 14, "Next day"));

@@ -336,6 +336,7 @@ NoteEditor::NoteEditor(NotesPage& app, const std::string& id) : QDialog(app.root
             date_row, "\u2039", [this] { step_day(-1); }, GLASS, GLASS_HI, TEXT, 32, 13, "Previous day"));
         date_lbl = label(date_row, {}, 12, TEXT, GLASS, FS, true);
         date_lbl->setContentsMargins(12, 0, 12, 0);
+        hold_date_width(date_lbl);
         dr->addWidget(date_lbl);
         dr->addWidget(new IconButton(
             date_row, "\u203A", [this] { step_day(1); }, GLASS, GLASS_HI, TEXT, 32, 13, "Next day"));
