@@ -2,6 +2,7 @@
 bridge on a private AT-SPI bus, read and driven through pyatspi (what Orca uses)."""
 import collections
 import datetime
+import subprocess
 import sys
 import unittest
 
@@ -143,6 +144,11 @@ class ScreenReader(OnTheBus):
         at = [next((i for i, t in enumerate(texts) if t.startswith(s)), -1)
               for s in ("Take pills", "The blue ones", "Set on")]
         self.assertTrue(-1 not in at and at == sorted(at), texts)
+
+        # A refused close says why, on the line the screen reader is told about.
+        subprocess.run(["wmctrl", "-c", "Tockwell - Take pills"], check=False)
+        self.assertTrue(wait_for(lambda: find(popup, "label", "Nope \u2014 press MARK AS DONE, or snooze."), 10),
+                        "the refusal was not said")
 
         do(find(popup, "push button", "MARK AS DONE"), "Press")
         yes = wait_for(lambda: find(app, "push button", "Yes"), 10)

@@ -217,5 +217,26 @@ TEST_F(Keyboard, DateArrowsStayPutAndPageKeysMoveAWeek) {
     EXPECT_EQ(std::chrono::sys_days{ed.form->date} - std::chrono::sys_days{first}, std::chrono::days{17});
 }
 
+// The desktop's usual shortcuts on the main window; Ctrl+Q asks before quitting.
+TEST_F(Keyboard, ShortcutsOpenThePagesAndAskBeforeQuitting) {
+    start();
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    const std::pair<int, const char*> tabs[] = {
+        {Qt::Key_3, "notes"}, {Qt::Key_5, "settings"}, {Qt::Key_2, "calendar"}, {Qt::Key_1, "alarms"}};
+    for (auto [key, page] : tabs) {
+        QTest::keyClick(root.get(), static_cast<Qt::Key>(key), Qt::ControlModifier);
+        EXPECT_EQ(app->page, page);
+    }
+    QTest::keyClick(root.get(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(app->page, "form");
+    hold_questions = true;
+    QTest::keyClick(root.get(), Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(questions[0].startsWith("Close Tockwell|Close the app completely?"));
+    open_questions[0](false); // No: still running
+    EXPECT_FALSE(app->quitting());
+}
+
 } // namespace
 } // namespace tw
