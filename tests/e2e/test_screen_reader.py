@@ -69,8 +69,8 @@ class OnTheBus(ProgramTest):
         self.assertTrue(wait_for(lambda: "selected" in states(find(app, "page tab", tab)), 10),
                         f"{tab} is not the selected tab")
 
-    def audit(self, app, page):
-        controls = wait_for(lambda: (lambda c: c if len(c) > 6 else None)(shown_controls(app)), 10) or []
+    def audit(self, app, page, least=5):
+        controls = wait_for(lambda: (lambda c: c if len(c) >= least else None)(shown_controls(app)), 10) or []
         roles = collections.Counter(n.getRoleName() for n in controls)
         print(f"{page}: {len(controls)} focusable, {dict(roles)}, "
               f"{sum(1 for n in controls if labelled_by(n))} labelled by a caption", file=sys.stderr)
@@ -128,6 +128,12 @@ class ScreenReader(OnTheBus):
         self.open(app, "Notes")
         controls = self.audit(app, "Notes")
         self.assertIn("Delete note", [n.name for n in controls])
+        do(next(n for n in controls if n.name == "Edit"), "Press")
+        editor = wait_for(lambda: find(app, "dialog", "Sticky Note"), 10)
+        self.assertTrue(editor, "no note editor")
+        controls = self.audit(editor, "the note editor")
+        self.assertEqual([n.name for n in controls if n.getRoleName() == "text"], ["Title", "Note"])
+        self.assertIn("Remind me about this note", [n.name for n in controls])
 
     def test_a_ringing_alarm_is_read_and_finished_through_actions_alone(self):
         date, time_ = overdue()

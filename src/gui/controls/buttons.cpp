@@ -48,7 +48,8 @@ QString row_title(const QWidget* parent) {
 
 QString spoken(const QString& text) {
     qsizetype i = 0;
-    while (i < text.size() && !text[i].isLetterOrNumber())
+    // Drawn symbols go; plain ASCII ("+1 week") stays.
+    while (i < text.size() && !text[i].isLetterOrNumber() && text[i].unicode() > 0x7f)
         ++i;
     const QString rest = text.mid(i).trimmed();
     return rest.isEmpty() ? text : rest;

@@ -14,8 +14,8 @@
 
 namespace tw {
 
-// What a screen reader says for a label: without the symbols in front ("✓  Save
-// alarm" is "Save alarm").
+// What a screen reader says for a label: without the drawn symbols in front
+// ("✓  Save alarm" is "Save alarm", "+1 week" stays).
 QString spoken(const QString& text);
 
 // What every drawn button shares: a Qt button underneath (so screen readers see a
