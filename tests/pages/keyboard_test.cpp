@@ -217,6 +217,39 @@ TEST_F(Keyboard, DateArrowsStayPutAndPageKeysMoveAWeek) {
     EXPECT_EQ(std::chrono::sys_days{ed.form->date} - std::chrono::sys_days{first}, std::chrono::days{17});
 }
 
+// The picked day is the grid's Tab stop; the arrows move the pick and the focus
+// goes with it through the page's rebuild, into the next month too.
+TEST_F(Keyboard, ArrowsMoveThePickedDayOnTheCalendar) {
+    start();
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    app->show("calendar");
+    QApplication::processEvents();
+    auto picked = [&]() -> QWidget* {
+        auto cells = visible<QWidget>("picked_day");
+        return cells.size() == 1 ? cells[0] : nullptr;
+    };
+    ASSERT_TRUE(picked());
+    EXPECT_EQ(picked()->accessibleName(), "Thursday 5 March, no alarms");
+    picked()->setFocus(Qt::TabFocusReason);
+    const std::pair<int, const char*> moves[] = {{Qt::Key_Right, "Friday 6 March, no alarms"},
+                                                 {Qt::Key_Down, "Friday 13 March, no alarms"},
+                                                 {Qt::Key_Left, "Thursday 12 March, no alarms"},
+                                                 {Qt::Key_Up, "Thursday 5 March, no alarms"}};
+    for (auto [key, name] : moves) {
+        press(key);
+        QApplication::processEvents();
+        ASSERT_TRUE(picked());
+        EXPECT_EQ(QApplication::focusWidget(), picked()) << name;
+        EXPECT_EQ(picked()->accessibleName(), name);
+    }
+    for (int i = 0; i < 4; ++i)
+        press(Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), picked());
+    EXPECT_EQ(picked()->accessibleName(), "Thursday 2 April, no alarms");
+}
+
 // The desktop's usual shortcuts on the main window; Ctrl+Q asks before quitting.
 TEST_F(Keyboard, ShortcutsOpenThePagesAndAskBeforeQuitting) {
     start();

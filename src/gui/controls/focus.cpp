@@ -125,6 +125,14 @@ bool restore_focus(QWidget* within, const FocusSpot& spot) {
         }
         return true;
     });
+    // A control named for its place ("picked_day") whose name changed with the
+    // rebuild: the first with that object name.
+    if (!found && !spot.object.isEmpty())
+        each_in_chain(within, [&](QWidget* w) {
+            if (w->objectName() == spot.object && (w->focusPolicy() & Qt::TabFocus))
+                found = w;
+            return !found;
+        });
     if (!found)
         return false;
     found->setFocus(spot.marked ? Qt::TabFocusReason : Qt::OtherFocusReason);

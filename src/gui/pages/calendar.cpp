@@ -2,6 +2,7 @@
 
 #include "controls/buttons.h"
 #include "controls/card.h"
+#include "controls/focus.h"
 #include "controls/forms.h"
 #include "controls/scroll_area.h"
 #include "look/colour.h"
@@ -13,6 +14,7 @@
 #include "pages/page_parts.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShortcut>
@@ -51,7 +53,12 @@ DayCell::DayCell(QWidget* parent, year_month_day d, CalendarPage& app)
     : QAbstractButton(parent), day(d), app_(app) {
     setFixedSize(S(54), S(54));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus); // the mouse and screen readers pick days
+    setFocusPolicy(Qt::NoFocus);
+    if (day == ymd_of(app_.cal_day)) {
+        setFocusPolicy(Qt::TabFocus);
+        setObjectName("picked_day"); // where the focus returns after the page is rebuilt
+        mark_ = new FocusMark(this);
+    }
     connect(this, &QAbstractButton::clicked, this, [this] { app_.pick_day(day); });
     _paint(false);
 }
@@ -123,6 +130,31 @@ void DayCell::paintEvent(QPaintEvent*) {
         p.drawEllipse(QRectF(cx - S(2.5), h - S(16), S(5), S(5)));
         cx += S(9);
     }
+    if (mark_ && mark_->shown())
+        draw_focus_ring(p, QRectF(3, 3, w - 6, h - 6), S(14), rect(), GLASS);
+}
+
+void DayCell::keyPressEvent(QKeyEvent* e) {
+    int step = 0;
+    switch (e->key()) {
+    case Qt::Key_Left:
+        step = -1;
+        break;
+    case Qt::Key_Right:
+        step = 1;
+        break;
+    case Qt::Key_Up:
+        step = -7;
+        break;
+    case Qt::Key_Down:
+        step = 7;
+        break;
+    default:
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    e->accept();
+    app_.pick_day(year_month_day{local_days{day} + days{step}});
 }
 
 void DayCell::enterEvent(QEnterEvent*) {

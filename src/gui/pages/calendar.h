@@ -1,6 +1,7 @@
 // One day of the Calendar page's month grid, drawn with up to three alarm dots.
 #pragma once
 
+#include "controls/focus.h"
 #include "model/records.h"
 #include "model/time.h"
 #include "pages/page.h"
@@ -14,7 +15,8 @@ namespace tw {
 
 class CalendarPage;
 
-// A button to screen readers, named by its date and its number of alarms.
+// A button to screen readers, named by its date and its number of alarms. The
+// picked day is the grid's one Tab stop; the arrows move the pick a day or a week.
 class DayCell : public QAbstractButton {
     Q_OBJECT
 public:
@@ -34,11 +36,12 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override {}
     void mouseMoveEvent(QMouseEvent*) override {}
-    void keyPressEvent(QKeyEvent* e) override { QWidget::keyPressEvent(e); }
+    void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override { QWidget::keyReleaseEvent(e); }
 
 private:
     CalendarPage& app_;
+    FocusMark* mark_ = nullptr;
 };
 
 // The days the grid shows for the month of first: whole weeks, Sunday first.
