@@ -83,7 +83,7 @@ class ScreenReader(OnTheBus):
         today = datetime.date.today()
         p, app = self.started({
             "alarms": [alarm("a1", today.isoformat(), "23:59", title="Dentist")],
-            "notes": [{"id": "n1", "title": "Milk", "body": "Buy milk", "color": "#ffd54f",
+            "notes": [{"id": "n1", "title": "Milk", "body": "Buy milk", "color": "#ff77b7",
                        "created": "2026-01-01 08:00:00"}],
             "settings": {"startup_done": True, "force_volume": False}})
 
@@ -134,6 +134,8 @@ class ScreenReader(OnTheBus):
         controls = self.audit(editor, "the note editor")
         self.assertEqual([n.name for n in controls if n.getRoleName() == "text"], ["Title", "Note"])
         self.assertIn("Remind me about this note", [n.name for n in controls])
+        self.assertEqual([n.name for n in controls if "checked" in states(n) and n.getRoleName() == "radio button"],
+                         ["Pink"])
 
     def test_a_ringing_alarm_is_read_and_finished_through_actions_alone(self):
         date, time_ = overdue()

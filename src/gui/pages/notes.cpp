@@ -3,6 +3,7 @@
 #include "controls/buttons.h"
 #include "controls/card.h"
 #include "controls/chips.h"
+#include "controls/focus.h"
 #include "controls/forms.h"
 #include "controls/scroll_area.h"
 #include "host/brand.h"
@@ -193,16 +194,51 @@ QWidget* NotesPage::note_editor(const std::string& note_id) {
 
 // ------------------------------------------------------------------ swatch
 
+namespace {
+
+QString colour_name(const std::string& c) {
+    static const char* const names[] = {"Yellow", "Orange", "Pink", "Teal", "Purple", "Green"};
+    for (size_t i = 0; i < NOTE_COLORS.size(); ++i)
+        if (c == NOTE_COLORS[i])
+            return names[i];
+    return QString::fromStdString(c);
+}
+
+} // namespace
+
 NoteSwatch::NoteSwatch(QWidget* parent, std::string c, std::function<void()> on_click)
-    : QWidget(parent), colour(std::move(c)), on_click_(std::move(on_click)) {
+    : GlassButton(parent, colour_name(c)), colour(std::move(c)), on_click_(std::move(on_click)) {
     setFixedSize(36, 32);
     setCursor(Qt::PointingHandCursor);
+    setCheckable(true);
+    setAutoExclusive(true);
+    connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+        if (!syncing_ && on)
+            activate();
+    });
+}
+
+void NoteSwatch::set_chosen(bool on) {
+    chosen = on;
+    syncing_ = true;
+    setAutoExclusive(false);
+    setChecked(on);
+    setAutoExclusive(true);
+    syncing_ = false;
+    update();
+}
+
+void NoteSwatch::activate() {
+    if (on_click_)
+        on_click_();
 }
 
 void NoteSwatch::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     round_rect(p, 2, 2, 34, 30, 10, qcolor(colour), qcolor(chosen ? TEXT : BORDER), 2);
+    if (focus_shown())
+        draw_focus_ring(p, QRectF(2, 2, 32, 28), 10, rect(), GLASS);
 }
 
 void NoteSwatch::mousePressEvent(QMouseEvent* e) {
@@ -388,10 +424,8 @@ NoteEditor::NoteEditor(NotesPage& app, const std::string& id) : QDialog(app.root
 
 void NoteEditor::pick(const std::string& c) {
     colour = c;
-    for (auto* s : swatches) {
-        s->chosen = s->colour == c;
-        s->update();
-    }
+    for (auto* s : swatches)
+        s->set_chosen(s->colour == c);
 }
 
 void NoteEditor::redraw_date() {
