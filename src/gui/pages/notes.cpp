@@ -566,6 +566,8 @@ PinnedNote::PinnedNote(NotesPage& app, const Json& note)
     x->setStyleSheet(QString("QPushButton { background: %1; color: #20160a; border: none; padding: 2px 8px; }"
                              "QPushButton:pressed { background: %2; }")
                          .arg(q(shade(c, 0.84)), q(shade(c, 0.72))));
+    x->setAccessibleName("Unpin note");
+    x->setToolTip("Unpin note");
     connect(x, &QPushButton::clicked, this, &QWidget::close);
     bl->addWidget(x);
     bl->addSpacing(6);
