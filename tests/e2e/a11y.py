@@ -3,7 +3,6 @@ of the program through it (pyatspi, as Orca reads it)."""
 import os
 import signal
 import subprocess
-import tempfile
 
 from harness import Program, wait_for
 
