@@ -138,8 +138,11 @@ void AlarmsPage::_page_alarms() {
         add->setToolTip("New alarm (Ctrl+N)");
     ScrollArea* area = _area();
     if (alarms.empty()) {
-        _empty(area->body, "No alarms yet", "Add your first meeting, class or task reminder.",
-               "\uFF0B  Create alarm", [this] { open_form(std::string()); });
+        QWidget* empty =
+            _empty(area->body, "No alarms yet", "Add your first meeting, class or task reminder.",
+                   "\uFF0B  Create alarm", [this] { open_form(std::string()); });
+        if (auto* add = empty ? empty->findChild<QWidget*>("empty_button") : nullptr)
+            add->setToolTip("New alarm (Ctrl+N)");
         return;
     }
     // Cards are built a batch at a time: the first batch with the page, the next
