@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPainter>
 #include <QTest>
@@ -309,6 +310,125 @@ TEST(TimeWheel, Conversions) {
         EXPECT_EQ(w.shown(2), c.ampm) << c.hour24;
         EXPECT_EQ(w.get(), std::make_pair(c.got_h, c.got_m)) << c.hour24;
     }
+}
+
+TEST(TimeWheel, TypedDigitsSetTheTime) {
+    struct Case {
+        const char* keys;
+        int hour24, minute; // from 5:18 PM
+    };
+    const Case cases[] = {
+        {"9", 21, 0},     {"900", 21, 0},   {"900a", 9, 0}, {"93", 21, 30}, {"0930", 9, 30},
+        {"1745", 17, 45}, {"1230a", 0, 30}, {"12", 12, 0},  {"0", 17, 18},  {"961", 18, 10},
+        {"2", 14, 0},     {"1", 13, 0},     {"p", 17, 18},  {"25", 14, 50}, {"09309", 9, 0},
+    };
+    for (const auto& c : cases) {
+        TimeWheel w(nullptr, GLASS, 17, 18);
+        int changes = 0;
+        w.on_change = [&] { ++changes; };
+        for (const char* k = c.keys; *k; ++k)
+            QTest::keyClick(&w, *k);
+        EXPECT_EQ(w.get(), std::make_pair(c.hour24, c.minute)) << c.keys;
+        EXPECT_EQ(changes > 0, std::string(c.keys) != "0") << c.keys;
+    }
+}
+
+TEST(TimeWheel, ScreenReadersSeeThreeSpinButtons) {
+    TimeWheel w(nullptr, GLASS, 21, 5);
+    w.resize(400, 214);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&w);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->role(), QAccessible::SpinBox);
+    ASSERT_EQ(a->childCount(), 3);
+    const int want[3][3] = {{9, 1, 12}, {5, 0, 59}, {1, 0, 1}};
+    for (int c = 0; c < 3; ++c) {
+        QAccessibleValueInterface* v = a->child(c)->valueInterface();
+        ASSERT_TRUE(v) << c;
+        EXPECT_EQ(a->child(c)->role(), QAccessible::SpinBox);
+        EXPECT_EQ(v->currentValue().toInt(), want[c][0]) << c;
+        EXPECT_EQ(v->minimumValue().toInt(), want[c][1]) << c;
+        EXPECT_EQ(v->maximumValue().toInt(), want[c][2]) << c;
+    }
+    a->child(1)->valueInterface()->setCurrentValue(45);
+    EXPECT_EQ(w.get(), std::make_pair(21, 45));
+    // The wheel itself is the column the arrow keys turn.
+    EXPECT_EQ(a->text(QAccessible::Name), "Time, Hour");
+    QTest::keyClick(&w, Qt::Key_Right);
+    EXPECT_EQ(a->text(QAccessible::Name), "Time, Minute");
+    EXPECT_EQ(a->valueInterface()->currentValue().toInt(), 45);
+}
+
+TEST(Controls, ScreenReadersSeeButtonsSwitchesAndChips) {
+    Clicks clicks;
+    QWidget page;
+    auto* lay = new QVBoxLayout(&page);
+    auto [r, right] = row(&page, "Force maximum volume");
+    std::vector<bool> flips;
+    auto* sw = new Switch(right, GLASS, false, [&](bool v) { flips.push_back(v); });
+    int pressed = 0;
+    auto* icon = new IconButton(
+        &page, "\u2039", [&] { ++pressed; }, GLASS, GLASS_HI, TEXT, 38, 15, "Previous month");
+    auto* save = new RButton(&page, "\u2713  Save alarm");
+    auto* bar = new ChipBar(&page, GLASS, {"Once", "Daily", "Weekly"}, Json("Daily"), {}, TEAL, 2);
+    for (QWidget* w : {static_cast<QWidget*>(icon), static_cast<QWidget*>(save), static_cast<QWidget*>(bar)})
+        lay->addWidget(w);
+
+    QAccessibleInterface* s = QAccessible::queryAccessibleInterface(sw);
+    EXPECT_EQ(s->role(), QAccessible::CheckBox);
+    EXPECT_EQ(s->text(QAccessible::Name), "Force maximum volume");
+    EXPECT_FALSE(s->state().checked);
+    sw->set(true);
+    EXPECT_TRUE(s->state().checked);
+    EXPECT_TRUE(flips.empty()); // set() tells no one
+    s->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(flips, std::vector<bool>{false});
+    EXPECT_FALSE(sw->get());
+
+    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(icon);
+    EXPECT_EQ(i->role(), QAccessible::Button);
+    EXPECT_EQ(i->text(QAccessible::Name), "Previous month");
+    icon->click(); // what the press action ends in
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(save)->text(QAccessible::Name), "Save alarm");
+
+    // One radio button per chip, the chosen one checked, across the bar's rows.
+    auto checked = [&] {
+        std::vector<bool> out;
+        for (Chip* c : bar->chips) {
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(c)->role(), QAccessible::RadioButton);
+            out.push_back(QAccessible::queryAccessibleInterface(c)->state().checked);
+        }
+        return out;
+    };
+    EXPECT_EQ(checked(), (std::vector<bool>{false, true, false}));
+    QAccessible::queryAccessibleInterface(bar->chips[2])
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(bar->value, Json("Weekly"));
+    EXPECT_EQ(checked(), (std::vector<bool>{false, false, true}));
+    bar->value = Json("Never");
+    for (Chip* c : bar->chips)
+        c->paint_state(false);
+    EXPECT_EQ(checked(), (std::vector<bool>{false, false, false}));
+}
+
+TEST(Forms, TabLeavesTheMultiLineBoxAndCtrlTabTypesATab) {
+    QWidget window;
+    auto* lay = new QVBoxLayout(&window);
+    auto* text = new GlassText(&window);
+    auto* after = field(&window, "x");
+    lay->addWidget(text);
+    lay->addWidget(after);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    text->setFocus();
+    QTest::keyClicks(text, "ab");
+    QTest::keyClick(text, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(text->toPlainText(), "ab\t");
+    QTest::keyClick(text, Qt::Key_Tab);
+    EXPECT_TRUE(after->hasFocus());
+    EXPECT_EQ(text->toPlainText(), "ab\t");
 }
 
 TEST(TimeWheel, WheelDirectionClampAndNoPageScroll) {

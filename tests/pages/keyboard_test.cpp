@@ -2,11 +2,12 @@
 // and what Space, Enter and the arrows do there.
 #include "controls/buttons.h"
 #include "controls/chips.h"
-#include "support/app_fixture.h"
 #include "pages/notes.h"
+#include "support/app_fixture.h"
 
 #include <QLineEdit>
 #include <QTest>
+#include <set>
 
 namespace tw {
 namespace {
@@ -183,6 +184,91 @@ TEST_F(Keyboard, EditorWheelTurnsWithArrowsAndEnterSaves) {
     EXPECT_EQ(app->page, "alarms");
     ASSERT_EQ(store.alarms().size(), 1u);
     EXPECT_EQ(store.alarms()[0]["title"], "Dentist");
+}
+
+// The date's arrows stay where they are whatever the date's width, and Page Up and
+// Page Down on the date card move the date a week.
+TEST_F(Keyboard, DateArrowsStayPutAndPageKeysMoveAWeek) {
+    start();
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    app->open_form(std::string());
+    QApplication::processEvents();
+    EditorPage& ed = app->editor();
+    auto next_day = [&]() -> QWidget* {
+        for (auto* b : root->findChildren<IconButton*>())
+            if (b->isVisible() && b->accessibleName() == "Next day")
+                return b;
+        return nullptr;
+    };
+    ASSERT_TRUE(next_day());
+    std::set<int> xs;
+    const auto first = ed.form->date;
+    for (int i = 0; i < 10; ++i) { // "Thursday, 05 March 2026" to "Wednesday, ..." and "Sunday, ..."
+        ed._form_day(1);
+        QApplication::processEvents();
+        xs.insert(next_day()->mapTo(root.get(), QPoint(0, 0)).x());
+    }
+    EXPECT_EQ(xs.size(), 1u);
+    ed.wheel->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_PageDown);
+    press(Qt::Key_PageDown);
+    press(Qt::Key_PageUp);
+    EXPECT_EQ(std::chrono::sys_days{ed.form->date} - std::chrono::sys_days{first}, std::chrono::days{17});
+}
+
+// The picked day is the grid's Tab stop; the arrows move the pick and the focus
+// goes with it through the page's rebuild, into the next month too.
+TEST_F(Keyboard, ArrowsMoveThePickedDayOnTheCalendar) {
+    start();
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    app->show("calendar");
+    QApplication::processEvents();
+    auto picked = [&]() -> QWidget* {
+        auto cells = visible<QWidget>("picked_day");
+        return cells.size() == 1 ? cells[0] : nullptr;
+    };
+    ASSERT_TRUE(picked());
+    EXPECT_EQ(picked()->accessibleName(), "Thursday 5 March, no alarms");
+    picked()->setFocus(Qt::TabFocusReason);
+    const std::pair<int, const char*> moves[] = {{Qt::Key_Right, "Friday 6 March, no alarms"},
+                                                 {Qt::Key_Down, "Friday 13 March, no alarms"},
+                                                 {Qt::Key_Left, "Thursday 12 March, no alarms"},
+                                                 {Qt::Key_Up, "Thursday 5 March, no alarms"}};
+    for (auto [key, name] : moves) {
+        press(key);
+        QApplication::processEvents();
+        ASSERT_TRUE(picked());
+        EXPECT_EQ(QApplication::focusWidget(), picked()) << name;
+        EXPECT_EQ(picked()->accessibleName(), name);
+    }
+    for (int i = 0; i < 4; ++i)
+        press(Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), picked());
+    EXPECT_EQ(picked()->accessibleName(), "Thursday 2 April, no alarms");
+}
+
+// The desktop's usual shortcuts on the main window; Ctrl+Q asks before quitting.
+TEST_F(Keyboard, ShortcutsOpenThePagesAndAskBeforeQuitting) {
+    start();
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    const std::pair<int, const char*> tabs[] = {
+        {Qt::Key_3, "notes"}, {Qt::Key_5, "settings"}, {Qt::Key_2, "calendar"}, {Qt::Key_1, "alarms"}};
+    for (auto [key, page] : tabs) {
+        QTest::keyClick(root.get(), static_cast<Qt::Key>(key), Qt::ControlModifier);
+        EXPECT_EQ(app->page, page);
+    }
+    QTest::keyClick(root.get(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(app->page, "form");
+    hold_questions = true;
+    QTest::keyClick(root.get(), Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(questions[0].startsWith("Close Tockwell|Close the app completely?"));
+    open_questions[0](false); // No: still running
+    EXPECT_FALSE(app->quitting());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "app/next_alarm.h"
 #include "app/scheduler.h"
+#include "controls/focus.h"
 #include "controls/scroll_area.h"
 #include "desktop/single_instance.h"
 #include "desktop/startup.h"
@@ -34,6 +35,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QPalette>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -95,6 +97,7 @@ App::App(QWidget* root_window, Store& store, const Clock& clock, Dialogs dialogs
     calendar_ = std::make_unique<CalendarPage>(*this);
     notes_ = std::make_unique<NotesPage>(*this);
     settings_ = std::make_unique<SettingsPage>(*this);
+    _shortcuts();
     auto* lay = new QVBoxLayout(root);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(shell_);
@@ -184,6 +187,9 @@ void App::show(const std::string& key) {
 }
 
 void App::build_page(const std::string& key, const std::function<void()>& build) {
+    // A rebuild of the page on screen keeps the focus on the control that had it
+    // (the same alarm's switch after a toggle); a new page starts afresh.
+    const FocusSpot spot = key == page && content ? focus_spot(content) : FocusSpot{};
     page = key;
     if (shell_) {
         shell_->tabs->set_active(key);
@@ -194,6 +200,19 @@ void App::build_page(const std::string& key, const std::function<void()>& build)
     clear_content();
     build();
     tabs_last();
+    restore_focus(content, spot);
+}
+
+void App::_shortcuts() {
+    auto add = [this](const QKeySequence& keys, std::function<void()> act) {
+        auto* s = new QShortcut(keys, root);
+        connect(s, &QShortcut::activated, this, std::move(act));
+    };
+    add(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { open_form(std::string()); });
+    for (size_t i = 0; i < TabBar::TABS.size(); ++i)
+        add(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(i))),
+            [this, key = std::string(TabBar::TABS[i].key)] { show(key); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { _ask_quit(); });
 }
 
 void App::tabs_last() {
@@ -311,6 +330,14 @@ void App::on_close() {
             _tray_hint = true;
             tray->notify("Still running - your alarms are being watched. Right-click the tray icon to quit.");
         }
+        return;
+    }
+    _ask_quit();
+}
+
+void App::_ask_quit() {
+    if (!ringing.empty()) {
+        dialogs_.warning(root, "Alarm ringing", "Confirm the ringing alarm first.");
         return;
     }
     ask(root, "Close Tockwell", "Close the app completely?\n\nAlarms will NOT ring while it is closed.",

@@ -123,6 +123,10 @@ protected:
 
 private:
     void report_save_failure(const std::string& text);
+    // Ctrl+N, Ctrl+1 to Ctrl+5 and Ctrl+Q on the main window.
+    void _shortcuts();
+    // The question before quitting; quits on a yes.
+    void _ask_quit();
 
     Store& store_;
     const Clock& clock_;

@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "app/main_window.h"
+#include "controls/accessible.h"
 #include "controls/click.h"
 #include "desktop/single_instance.h"
 #include "look/backdrop.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
         qapp.setApplicationName(APP_NAME);
         qapp.setQuitOnLastWindowClosed(false);
         register_fonts();
+        install_accessible_parts(); // before the first window asks for its view
         const std::unique_ptr<Store> stored = loading.get();
         Store& store = *stored;
         RINGER.set_store(&store);

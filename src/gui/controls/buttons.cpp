@@ -36,13 +36,57 @@ void paint_page(QPainter& p, const QWidget& w, const std::string& page_bg) {
         p.fillRect(w.rect(), qcolor(page_bg));
 }
 
+// A switch says what it turns on: the title of the row it stands in.
+QString row_title(const QWidget* parent) {
+    const QString t = parent ? parent->property("row_title").toString().trimmed() : QString();
+    return t.isEmpty() ? QStringLiteral("Switch") : t;
+}
+
 } // namespace
+
+// ------------------------------------------------------------------ GlassButton
+
+QString spoken(const QString& text) {
+    qsizetype i = 0;
+    // Drawn symbols go; plain ASCII ("+1 week") stays.
+    while (i < text.size() && !text[i].isLetterOrNumber() && text[i].unicode() > 0x7f)
+        ++i;
+    const QString rest = text.mid(i).trimmed();
+    return rest.isEmpty() ? text : rest;
+}
+
+GlassButton::GlassButton(QWidget* parent, const QString& name)
+    : QAbstractButton(parent), mark_(new FocusMark(this)) {
+    take_tab_focus(this, name);
+}
+
+void GlassButton::activate() {
+    play_click();
+    click();
+}
+
+void GlassButton::keyPressEvent(QKeyEvent* e) {
+    const bool key =
+        space_only ? e->key() == Qt::Key_Space && !(e->modifiers() & ~Qt::KeypadModifier) : presses(e);
+    if (!key || e->isAutoRepeat()) {
+        // Not the Qt button's own arrow-key moves: the owners decide.
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    e->accept();
+    activate();
+}
+
+void GlassButton::keyReleaseEvent(QKeyEvent* e) {
+    // The press already acted.
+    QWidget::keyReleaseEvent(e);
+}
 
 // ------------------------------------------------------------------ RButton
 
 RButton::RButton(QWidget* parent, const QString& text_, std::function<void()> command_, std::string bg,
                  std::string fill, std::string fg_, const QFont* font_, int padx, int pady)
-    : QWidget(parent), page_bg(std::move(bg)), base(std::move(fill)), fg(std::move(fg_)),
+    : GlassButton(parent, spoken(text_)), page_bg(std::move(bg)), base(std::move(fill)), fg(std::move(fg_)),
       font(font_ ? *font_ : QFont(FS, 10, QFont::Bold)), text(text_), command(std::move(command_)) {
     const QFontMetrics fm(font);
     body_w = fm.horizontalAdvance(text) + 2 * S(padx);
@@ -50,12 +94,15 @@ RButton::RButton(QWidget* parent, const QString& text_, std::function<void()> co
     glow = is_neutral(base) ? 0 : S(8);
     setFixedSize(body_w + 2 * glow, body_h + 2 * glow);
     setCursor(Qt::PointingHandCursor);
-    take_tab_focus(this, text);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (command)
+            command();
+    });
 }
 
 void RButton::set_text(const QString& t) {
     text = t;
-    setAccessibleName(t);
+    setAccessibleName(spoken(t));
     hover = press = false;
     update();
 }
@@ -71,7 +118,7 @@ void RButton::paintEvent(QPaintEvent*) {
     else
         glass_body(p, glow, glow, glow + body_w, glow + body_h, r, base, hover ? 0.6 : 0.5);
     draw_label(p, font, fg, QPointF(glow + body_w / 2.0, glow + body_h / 2.0 + (press ? S(2) : 0)), text);
-    if (hasFocus() && mark_.shown())
+    if (focus_shown())
         draw_focus_ring(p, QRectF(glow, glow, body_w, body_h), r, rect(), page_bg.c_str());
 }
 
@@ -103,43 +150,24 @@ void RButton::mouseReleaseEvent(QMouseEvent* e) {
     press = false;
     hover = true;
     update();
-    if (command)
-        command();
-}
-
-void RButton::keyPressEvent(QKeyEvent* e) {
-    if (!presses(e) || e->isAutoRepeat()) {
-        QWidget::keyPressEvent(e);
-        return;
-    }
-    e->accept();
-    play_click();
-    if (command)
-        command();
-}
-
-void RButton::focusInEvent(QFocusEvent* e) {
-    QWidget::focusInEvent(e);
-    mark_.focus_in(e);
-    update();
-}
-
-void RButton::focusOutEvent(QFocusEvent* e) {
-    QWidget::focusOutEvent(e);
-    mark_.focus_out(e);
-    update();
+    click();
 }
 
 // ------------------------------------------------------------------ IconButton
 
 IconButton::IconButton(QWidget* parent, const QString& glyph_, std::function<void()> command_, std::string bg,
-                       std::string fill, std::string fg_, int size_, int font_size_)
-    : QWidget(parent), page_bg(std::move(bg)), base(std::move(fill)), fg(std::move(fg_)), glyph(glyph_),
-      command(std::move(command_)), size(S(size_)), font_size(font_size_) {
+                       std::string fill, std::string fg_, int size_, int font_size_, const QString& name)
+    : GlassButton(parent, name.isEmpty() ? glyph_ : name), page_bg(std::move(bg)), base(std::move(fill)),
+      fg(std::move(fg_)), glyph(glyph_), command(std::move(command_)), size(S(size_)), font_size(font_size_) {
     glow = is_neutral(base) ? 0 : S(8);
     setFixedSize(size + 2 * glow, size + 2 * glow);
     setCursor(Qt::PointingHandCursor);
-    take_tab_focus(this, glyph);
+    if (!name.isEmpty())
+        setToolTip(name);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (command)
+            command();
+    });
 }
 
 void IconButton::paintEvent(QPaintEvent*) {
@@ -153,7 +181,7 @@ void IconButton::paintEvent(QPaintEvent*) {
         glass_body(p, glow, glow, glow + size, glow + size, size / 2.0, base, hover ? 0.6 : 0.48);
     draw_label(p, QFont(FS, font_size, QFont::Bold), fg, QPointF(glow + size / 2.0, glow + size / 2.0 - 1),
                glyph);
-    if (hasFocus() && mark_.shown())
+    if (focus_shown())
         draw_focus_ring(p, QRectF(glow, glow, size, size), size / 2.0, rect(), page_bg.c_str());
 }
 
@@ -171,48 +199,32 @@ void IconButton::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton)
         return;
     play_click();
-    if (command)
-        command();
-}
-
-void IconButton::keyPressEvent(QKeyEvent* e) {
-    if (!presses(e) || e->isAutoRepeat()) {
-        QWidget::keyPressEvent(e);
-        return;
-    }
-    e->accept();
-    play_click();
-    if (command)
-        command();
-}
-
-void IconButton::focusInEvent(QFocusEvent* e) {
-    QWidget::focusInEvent(e);
-    mark_.focus_in(e);
-    update();
-}
-
-void IconButton::focusOutEvent(QFocusEvent* e) {
-    QWidget::focusOutEvent(e);
-    mark_.focus_out(e);
-    update();
+    click();
 }
 
 // ------------------------------------------------------------------ Switch
 
 Switch::Switch(QWidget* parent, std::string bg, bool value_, std::function<void(bool)> command_,
                std::string on_color_)
-    : QWidget(parent), page_bg(std::move(bg)), on_color(std::move(on_color_)), value(value_),
-      command(std::move(command_)), track_w(S(52)), track_h(S(30)), glow(S(7)) {
+    : GlassButton(parent, row_title(parent)), page_bg(std::move(bg)), on_color(std::move(on_color_)),
+      value(value_), command(std::move(command_)), track_w(S(52)), track_h(S(30)), glow(S(7)) {
     setFixedSize(track_w + 2 * glow, track_h + 2 * glow);
     setCursor(Qt::PointingHandCursor);
-    take_tab_focus(this, "Switch");
-    setAccessibleDescription(value ? "on" : "off");
+    space_only = true; // as on any check box; Enter is left to the form
+    setCheckable(true);
+    set(value);
+    // A screen reader's toggle action arrives here, like a press.
+    connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+        if (!syncing_ && on != value)
+            flip(on);
+    });
 }
 
 void Switch::set(bool v) {
     value = v;
-    setAccessibleDescription(value ? "on" : "off");
+    syncing_ = true;
+    setChecked(v);
+    syncing_ = false;
     update();
 }
 
@@ -249,42 +261,24 @@ void Switch::paintEvent(QPaintEvent*) {
     p.setBrush(QColor(255, 255, 255));
     p.setPen(QPen(qcolor(mix(WHITE, BLACK, 0.16)), 1));
     p.drawEllipse(QRectF(c.x() - kr, c.y() - kr, 2 * kr, 2 * kr));
-    if (hasFocus() && mark_.shown())
+    if (focus_shown())
         draw_focus_ring(p, QRectF(glow, glow, track_w, track_h), track_h / 2.0, rect(), page_bg.c_str());
 }
 
-void Switch::flip() {
+void Switch::flip(bool to) {
     play_click();
-    set(!value);
+    set(to);
     if (command)
         command(value);
 }
 
+void Switch::activate() {
+    flip(!value);
+}
+
 void Switch::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton)
-        flip();
-}
-
-void Switch::keyPressEvent(QKeyEvent* e) {
-    // Space toggles, as on any check box; Enter is left to the form.
-    if (e->key() != Qt::Key_Space || (e->modifiers() & ~Qt::KeypadModifier) || e->isAutoRepeat()) {
-        QWidget::keyPressEvent(e);
-        return;
-    }
-    e->accept();
-    flip();
-}
-
-void Switch::focusInEvent(QFocusEvent* e) {
-    QWidget::focusInEvent(e);
-    mark_.focus_in(e);
-    update();
-}
-
-void Switch::focusOutEvent(QFocusEvent* e) {
-    QWidget::focusOutEvent(e);
-    mark_.focus_out(e);
-    update();
+        flip(!value);
 }
 
 } // namespace tw

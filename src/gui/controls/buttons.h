@@ -6,16 +6,41 @@
 #include "controls/focus.h"
 #include "look/palette.h"
 
+#include <QAbstractButton>
 #include <QFont>
 #include <QImage>
-#include <QWidget>
 #include <functional>
 #include <string>
 
 namespace tw {
 
+// What a screen reader says for a label: without the drawn symbols in front
+// ("✓  Save alarm" is "Save alarm", "+1 week" stays).
+QString spoken(const QString& text);
+
+// What every drawn button shares: a Qt button underneath (so screen readers see a
+// button with a press action, or a check box for a checkable one), Tab focus with
+// the focus mark, and Space or Enter to press it.
+class GlassButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    GlassButton(QWidget* parent, const QString& name);
+
+protected:
+    // What Space does (and Enter or Return, unless space_only): the click sound,
+    // then clicked().
+    virtual void activate();
+    void keyPressEvent(QKeyEvent*) override;
+    void keyReleaseEvent(QKeyEvent*) override;
+    bool focus_shown() const { return mark_->shown(); }
+    bool space_only = false;
+
+private:
+    FocusMark* mark_;
+};
+
 // A pill-shaped push button with a text label; acts on the release after a press.
-class RButton : public QWidget {
+class RButton : public GlassButton {
     Q_OBJECT
 public:
     // padx and pady are scaled through S; the font defaults to (FS, 10, bold).
@@ -40,21 +65,20 @@ protected:
     void leaveEvent(QEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
-    void focusInEvent(QFocusEvent*) override;
-    void focusOutEvent(QFocusEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override {}
 
 private:
-    FocusMark mark_;
     bool armed_ = false;
 };
 
 // A circular button with one glyph; acts on the press.
-class IconButton : public QWidget {
+class IconButton : public GlassButton {
     Q_OBJECT
 public:
+    // name is what the button does, for screen readers and its tooltip ("Close").
     IconButton(QWidget* parent, const QString& glyph, std::function<void()> command = {}, std::string bg = BG,
-               std::string fill = GLASS_HI, std::string fg = TEXT, int size = 38, int font_size = 15);
+               std::string fill = GLASS_HI, std::string fg = TEXT, int size = 38, int font_size = 15,
+               const QString& name = {});
 
     std::string page_bg, base, fg;
     QString glyph;
@@ -68,16 +92,13 @@ protected:
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
-    void focusInEvent(QFocusEvent*) override;
-    void focusOutEvent(QFocusEvent*) override;
-
-private:
-    FocusMark mark_;
+    void mouseReleaseEvent(QMouseEvent*) override {}
+    void mouseMoveEvent(QMouseEvent*) override {}
 };
 
-// An on/off toggle with a white knob; acts on the press.
-class Switch : public QWidget {
+// An on/off toggle with a white knob; acts on the press. A checkable button, named
+// by the row it stands in.
+class Switch : public GlassButton {
     Q_OBJECT
 public:
     Switch(QWidget* parent, std::string bg, bool value = true, std::function<void(bool)> command = {},
@@ -101,13 +122,13 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
-    void focusInEvent(QFocusEvent*) override;
-    void focusOutEvent(QFocusEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override {}
+    void mouseMoveEvent(QMouseEvent*) override {}
+    void activate() override;
 
 private:
-    FocusMark mark_;
-    void flip();
+    bool syncing_ = false;
+    void flip(bool to);
 };
 
 } // namespace tw

@@ -41,20 +41,45 @@ QFont chip_font(int size) {
 // ------------------------------------------------------------------ Chip
 
 Chip::Chip(ChipBar* bar_, ChipOption option)
-    : QWidget(nullptr), bar(bar_), value(std::move(option.value)),
-      label(QString::fromStdString(option.label)) {
+    : GlassButton(nullptr, spoken(QString::fromStdString(option.label))), bar(bar_),
+      value(std::move(option.value)), label(QString::fromStdString(option.label)) {
     const QFontMetrics fm(chip_font(bar->font_size));
     body_w = fm.horizontalAdvance(label) + S(28);
     body_h = fm.lineSpacing() + S(16);
     glow = S(6);
     setFixedSize(body_w + 2 * glow, body_h + 2 * glow);
     setCursor(Qt::PointingHandCursor);
-    take_tab_focus(this, label);
+    setCheckable(true);
+    setAutoExclusive(true);
+    sync();
+    // A screen reader's toggle action picks the chip, as a press does.
+    connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+        if (!syncing_ && on)
+            bar->pick(value);
+    });
 }
 
 void Chip::paint_state(bool h) {
     hovered = h;
+    sync();
     update();
+}
+
+void Chip::sync() {
+    const bool chosen = value == bar->value;
+    if (isChecked() == chosen)
+        return;
+    // An exclusive button refuses to uncheck itself; a value no chip has leaves
+    // all of them unchecked.
+    syncing_ = true;
+    setAutoExclusive(false);
+    setChecked(chosen);
+    setAutoExclusive(true);
+    syncing_ = false;
+}
+
+void Chip::activate() {
+    bar->pick(value);
 }
 
 void Chip::paintEvent(QPaintEvent*) {
@@ -72,7 +97,7 @@ void Chip::paintEvent(QPaintEvent*) {
         glass_body(p, glow, glow, glow + body_w, glow + body_h, body_h / 2.0, body, 0.4);
     centred_text(p, chip_font(bar->font_size), qcolor(fg), QPointF(glow + body_w / 2.0, glow + body_h / 2.0),
                  label);
-    if (hasFocus() && mark_.shown())
+    if (focus_shown())
         draw_focus_ring(p, QRectF(glow, glow, body_w, body_h), body_h / 2.0, rect(), bar->bg.c_str());
 }
 
@@ -90,9 +115,8 @@ void Chip::mousePressEvent(QMouseEvent* e) {
 }
 
 void Chip::keyPressEvent(QKeyEvent* e) {
-    if (presses(e) && !e->isAutoRepeat()) {
-        e->accept();
-        bar->pick(value);
+    if (presses(e)) {
+        GlassButton::keyPressEvent(e);
         return;
     }
     const int k = e->key();
@@ -109,18 +133,6 @@ void Chip::keyPressEvent(QKeyEvent* e) {
     const auto n = static_cast<std::ptrdiff_t>(all.size());
     const std::ptrdiff_t next = ((at - all.begin()) + step + n) % n;
     all[static_cast<size_t>(next)]->setFocus(Qt::TabFocusReason);
-}
-
-void Chip::focusInEvent(QFocusEvent* e) {
-    QWidget::focusInEvent(e);
-    mark_.focus_in(e);
-    update();
-}
-
-void Chip::focusOutEvent(QFocusEvent* e) {
-    QWidget::focusOutEvent(e);
-    mark_.focus_out(e);
-    update();
 }
 
 // ------------------------------------------------------------------ ChipBar
@@ -184,7 +196,9 @@ constexpr int COUNTS[3] = {12, 60, 2};
 
 TimeWheel::TimeWheel(QWidget* parent, std::string bg_, int hour24, int minute,
                      std::function<void()> on_change_, int height, int row_h_)
-    : QWidget(parent), bg(std::move(bg_)), on_change(std::move(on_change_)), row_h(S(row_h_)) {
+    : QWidget(parent), bg(std::move(bg_)), on_change(std::move(on_change_)), row_h(S(row_h_)),
+      mark_(new FocusMark(this)) {
+    install_accessible_parts();
     const int h12 = ((hour24 % 12) + 12) % 12;
     index[0] = (h12 == 0 ? 12 : h12) - 1;
     index[1] = ((minute % 60) + 60) % 60;
@@ -194,6 +208,7 @@ TimeWheel::TimeWheel(QWidget* parent, std::string bg_, int hour24, int minute,
     // A wheel is turned rather than pressed: the ordinary arrow.
     setCursor(Qt::ArrowCursor);
     take_tab_focus(this, "Time");
+    name_for_readers();
 }
 
 std::pair<int, int> TimeWheel::get() const {
@@ -227,13 +242,116 @@ int TimeWheel::_col_at(double x) const {
 }
 
 void TimeWheel::_move(int column, int step) {
+    set_index(column, index[column] + step);
+    changed(column);
+}
+
+void TimeWheel::set_index(int column, int i) {
     if (column == 2)
-        index[2] = std::clamp(index[2] + step, 0, 1);
+        index[2] = std::clamp(i, 0, 1);
     else
-        index[column] = ((index[column] + step) % COUNTS[column] + COUNTS[column]) % COUNTS[column];
+        index[column] = (i % COUNTS[column] + COUNTS[column]) % COUNTS[column];
+}
+
+void TimeWheel::changed(int column) {
     update();
+    name_for_readers();
+    announce_part_value(this, column, accessible_parts()[static_cast<size_t>(column)].value);
     if (on_change)
         on_change();
+}
+
+void TimeWheel::name_for_readers() {
+    setAccessibleDescription(shown(0) + ":" + shown(1) + " " + shown(2));
+}
+
+std::vector<AccessiblePart> TimeWheel::accessible_parts() const {
+    static const char* const names[3] = {"Hour", "Minute", "AM or PM"};
+    std::vector<AccessiblePart> parts;
+    const int w = width(), h = height();
+    for (int c = 0; c < 3; ++c) {
+        AccessiblePart p;
+        p.name = names[c];
+        p.role = QAccessible::SpinBox;
+        const double cx = w * CENTRES[c];
+        p.rect = QRect(static_cast<int>(cx - S(34)), static_cast<int>(h / 2.0 - row_h / 2.0), S(68), row_h);
+        p.focused = key_column == c;
+        p.has_value = true;
+        p.value = c == 0 ? index[0] + 1 : index[c];
+        p.min = c == 0 ? 1 : 0;
+        p.max = c == 0 ? 12 : COUNTS[c] - 1;
+        p.value_text = shown(c);
+        parts.push_back(p);
+    }
+    return parts;
+}
+
+void TimeWheel::set_part_value(int column, int value) {
+    if (column < 0 || column > 2)
+        return;
+    set_index(column, column == 0 ? value - 1 : value);
+    changed(column);
+}
+
+std::optional<TypedTime> typed_time(const QString& digits) {
+    const int n = static_cast<int>(digits.size());
+    auto num = [&](int from, int len) { return digits.mid(from, len).toInt(); };
+    auto from24 = [](TypedTime& t, int h24) {
+        t.hour12 = h24 % 12 == 0 ? 12 : h24 % 12;
+        t.meridiem = h24 >= 12 ? 1 : 0;
+    };
+    const bool afternoon = n >= 2 && num(0, 2) >= 13 && num(0, 2) <= 23; // "17", "174" on the way to 17:45
+    TypedTime t;
+    if (n == 1) {
+        t.hour12 = num(0, 1);
+    } else if (n == 2 && afternoon) {
+        from24(t, num(0, 2));
+    } else if (n == 2) {
+        const int v = num(0, 2);
+        if (v >= 1 && v <= 12)
+            t.hour12 = v; // "09", "10", "12"
+        else
+            t.hour12 = num(0, 1), t.minute = num(1, 1) * 10; // "93" is 9:30
+    } else if (n == 3 && (digits[0] == '0' || afternoon)) {
+        from24(t, num(0, 2)); // "093" on the way to 09:30
+        if (digits[0] == '0')
+            t.meridiem = -1;
+        t.minute = num(2, 1) * 10;
+    } else if (n == 3) {
+        t.hour12 = num(0, 1), t.minute = num(1, 2);
+    } else if (n == 4) {
+        if (num(0, 2) > 23)
+            return std::nullopt;
+        from24(t, num(0, 2));
+        t.minute = num(2, 2);
+    } else {
+        return std::nullopt;
+    }
+    if (t.hour12 < 1 || t.hour12 > 12 || t.minute > 59)
+        return std::nullopt;
+    return t;
+}
+
+bool TimeWheel::type_digit(QChar digit) {
+    // A pause starts a new time.
+    if (!since_typed_.isValid() || since_typed_.elapsed() > 2000 || typed_.size() >= 4)
+        typed_.clear();
+    since_typed_.start();
+    QString next = typed_ + digit;
+    auto t = typed_time(next);
+    if (!t && next != "0" && next != "00") {
+        next = digit; // what cannot go on a time starts a new one
+        t = typed_time(next);
+    }
+    typed_ = next;
+    if (!t)
+        return true;
+    index[0] = t->hour12 - 1;
+    index[1] = t->minute;
+    if (t->meridiem >= 0)
+        index[2] = t->meridiem;
+    changed(0);
+    return true;
 }
 
 void TimeWheel::paintEvent(QPaintEvent*) {
@@ -264,7 +382,7 @@ void TimeWheel::paintEvent(QPaintEvent*) {
                          qcolor(look.colour), QPointF(cx, cy + off * row_h), value_text(c, i));
         }
     }
-    if (hasFocus() && mark_.shown()) {
+    if (mark_->shown()) {
         // Around the centre value of the column the arrow keys turn.
         const double cx = w * CENTRES[key_column];
         const double half = S(34);
@@ -292,10 +410,17 @@ void TimeWheel::mousePressEvent(QMouseEvent* e) {
 }
 
 void TimeWheel::keyPressEvent(QKeyEvent* e) {
-    if (e->modifiers() & ~Qt::KeypadModifier) {
+    if (e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) {
         QWidget::keyPressEvent(e);
         return;
     }
+    const QString t = e->text();
+    if (t.size() == 1 && t[0].isDigit()) {
+        type_digit(t[0]);
+        e->accept();
+        return;
+    }
+    typed_.clear();
     switch (e->key()) {
     case Qt::Key_Up:
         _move(key_column, -1);
@@ -303,13 +428,16 @@ void TimeWheel::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Down:
         _move(key_column, 1);
         break;
-    case Qt::Key_Left:
-        key_column = std::max(0, key_column - 1);
-        update();
+    case Qt::Key_A:
+    case Qt::Key_P:
+        set_index(2, e->key() == Qt::Key_P ? 1 : 0);
+        changed(2);
         break;
+    case Qt::Key_Left:
     case Qt::Key_Right:
-        key_column = std::min(2, key_column + 1);
+        key_column = std::clamp(key_column + (e->key() == Qt::Key_Right ? 1 : -1), 0, 2);
         update();
+        announce_own_part(this);
         break;
     default:
         QWidget::keyPressEvent(e);
@@ -320,14 +448,12 @@ void TimeWheel::keyPressEvent(QKeyEvent* e) {
 
 void TimeWheel::focusInEvent(QFocusEvent* e) {
     QWidget::focusInEvent(e);
-    mark_.focus_in(e);
-    update();
+    typed_.clear();
 }
 
 void TimeWheel::focusOutEvent(QFocusEvent* e) {
     QWidget::focusOutEvent(e);
-    mark_.focus_out(e);
-    update();
+    typed_.clear();
 }
 
 } // namespace tw

@@ -1,13 +1,17 @@
 // A chip bar (rows of glass pills, one selected) and the three-column time wheel.
 #pragma once
 
+#include "controls/accessible.h"
+#include "controls/buttons.h"
 #include "controls/focus.h"
 #include "look/palette.h"
 #include "model/records.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,11 +30,15 @@ struct ChipOption {
     ChipOption(Json v, std::string l) : value(std::move(v)), label(std::move(l)) {}
 };
 
-class Chip : public QWidget {
+// A checkable button in a group of its bar's chips, the chosen one checked, so
+// screen readers hear a radio button.
+class Chip : public GlassButton {
     Q_OBJECT
 public:
     Chip(ChipBar* bar, ChipOption option);
     void paint_state(bool hovered);
+    // Checked when chosen; no sound, no callback.
+    void sync();
 
     ChipBar* bar;
     Json value;
@@ -44,13 +52,14 @@ protected:
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override {}
+    void mouseMoveEvent(QMouseEvent*) override {}
     // Space or Enter picks; the arrow keys move to the neighbouring chip.
     void keyPressEvent(QKeyEvent*) override;
-    void focusInEvent(QFocusEvent*) override;
-    void focusOutEvent(QFocusEvent*) override;
+    void activate() override;
 
 private:
-    FocusMark mark_;
+    bool syncing_ = false;
 };
 
 class ChipBar : public QWidget {
@@ -79,9 +88,20 @@ private:
     void repaint_all();
 };
 
-// A time of day as hour (1..12), minute and AM/PM, moved by the mouse wheel or by
-// clicks on the neighbour values.
-class TimeWheel : public QWidget {
+// What digits typed on the time wheel mean: "9" is 9:00, "93" 9:30, "900" 9:00,
+// "0930" 09:30 and "1745" 17:45 (four digits give the 24-hour time, fewer keep
+// AM or PM as they are). Nothing while the digits cannot start a time.
+struct TypedTime {
+    int hour12 = 12; // 1..12
+    int minute = 0;
+    int meridiem = -1; // 0 AM, 1 PM, -1 unchanged
+};
+std::optional<TypedTime> typed_time(const QString& digits);
+
+// A time of day as hour (1..12), minute and AM/PM, moved by the mouse wheel, by
+// clicks on the neighbour values, by the arrow keys or by typing the time. Screen
+// readers see its columns as three spin buttons.
+class TimeWheel : public QWidget, public AccessibleParts {
     Q_OBJECT
 public:
     // height and row_h are scaled through S.
@@ -102,17 +122,29 @@ public:
     int index[3] = {0, 0, 0}; // hour, minute, meridiem
     int key_column = 0;       // the column the arrow keys turn
 
+    QAccessible::Role accessible_role() const override { return QAccessible::SpinBox; }
+    int own_part() const override { return key_column; }
+    std::vector<AccessiblePart> accessible_parts() const override;
+    void set_part_value(int column, int value) override;
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void wheelEvent(QWheelEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
-    // Up and Down turn the marked column; Left and Right pick the column.
+    // Up and Down turn the marked column; Left and Right pick the column; digits
+    // type the time, A and P pick AM or PM.
     void keyPressEvent(QKeyEvent*) override;
     void focusInEvent(QFocusEvent*) override;
     void focusOutEvent(QFocusEvent*) override;
 
 private:
-    FocusMark mark_;
+    FocusMark* mark_;
+    QString typed_;
+    QElapsedTimer since_typed_;
+    bool type_digit(QChar digit);
+    void set_index(int column, int i);
+    void changed(int column);
+    void name_for_readers();
 };
 
 } // namespace tw

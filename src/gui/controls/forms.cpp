@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QTimerEvent>
@@ -112,6 +113,7 @@ void GlassField::paintEvent(QPaintEvent* e) {
 
 GlassText::GlassText(QWidget* parent) : QPlainTextEdit(parent) {
     setCursorWidth(0);
+    setTabChangesFocus(true);
 }
 
 void GlassText::focusInEvent(QFocusEvent* e) {
@@ -127,7 +129,10 @@ void GlassText::focusOutEvent(QFocusEvent* e) {
 }
 
 void GlassText::keyPressEvent(QKeyEvent* e) {
-    QPlainTextEdit::keyPressEvent(e);
+    if (e->key() == Qt::Key_Tab && (e->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier)
+        insertPlainText("\t");
+    else
+        QPlainTextEdit::keyPressEvent(e);
     caret_.restart(hasFocus());
     viewport()->update();
 }
@@ -143,6 +148,12 @@ void GlassText::paintEvent(QPaintEvent* e) {
     QPlainTextEdit::paintEvent(e);
     if (caret_.on() && hasFocus() && !textCursor().hasSelection())
         caret_.paint(viewport(), cursorRect());
+}
+
+void label_entry(QWidget* entry, QLabel* caption, const QString& name) {
+    if (caption)
+        caption->setBuddy(entry);
+    entry->setAccessibleName(name);
 }
 
 QLineEdit* field(QWidget* parent, const QString& text, const std::string& bg, int size) {
@@ -172,6 +183,7 @@ std::pair<QWidget*, QWidget*> row(QWidget* parent, const QString& title, const Q
         v->addWidget(label(left, sub, 8, MUTED, bg), 0, Qt::AlignLeft);
     }
     auto* right = new QWidget(r);
+    right->setProperty("row_title", title); // names the switch put there
     auto* rl = new QHBoxLayout(right);
     rl->setContentsMargins(0, 0, 0, 0);
     h->addWidget(left, 0, Qt::AlignLeft | Qt::AlignVCenter);

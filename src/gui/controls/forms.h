@@ -52,7 +52,8 @@ private:
     TealCaret caret_{this};
 };
 
-// The multi-line box of the same kind.
+// The multi-line box of the same kind. Tab moves on to the next control, as in a
+// one-line entry; Ctrl+Tab types a tab.
 class GlassText : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -69,6 +70,10 @@ protected:
 private:
     TealCaret caret_{this};
 };
+
+// Names an entry for screen readers and ties it to the caption above it (the
+// caption becomes the entry's label).
+void label_entry(QWidget* entry, QLabel* caption, const QString& name);
 
 // A one-line entry in the glass colours with a 1 px focus outline (BORDER, BORDER_HI
 // while focused); not yet placed.

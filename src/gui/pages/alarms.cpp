@@ -128,12 +128,18 @@ void AlarmsPage::_page_alarms() {
     for (const auto& a : alarms)
         if (flag_of(a, "enabled", false))
             ++active;
-    _page_title("Alarms", QString("%1 active  \u2022  %2 total").arg(active).arg(alarms.size()),
-                "\uFF0B  New Alarm", [this] { open_form(std::string()); });
+    QWidget* bar =
+        _page_title("Alarms", QString("%1 active  \u2022  %2 total").arg(active).arg(alarms.size()),
+                    "\uFF0B  New Alarm", [this] { open_form(std::string()); });
+    if (auto* add = bar ? bar->findChild<QWidget*>("page_button") : nullptr)
+        add->setToolTip("New alarm (Ctrl+N)");
     ScrollArea* area = _area();
     if (alarms.empty()) {
-        _empty(area->body, "No alarms yet", "Add your first meeting, class or task reminder.",
-               "\uFF0B  Create alarm", [this] { open_form(std::string()); });
+        QWidget* empty =
+            _empty(area->body, "No alarms yet", "Add your first meeting, class or task reminder.",
+                   "\uFF0B  Create alarm", [this] { open_form(std::string()); });
+        if (auto* add = empty ? empty->findChild<QWidget*>("empty_button") : nullptr)
+            add->setToolTip("New alarm (Ctrl+N)");
         return;
     }
     // Cards are built a batch at a time: the first batch with the page, the next
@@ -216,6 +222,9 @@ QWidget* AlarmsPage::_alarm_card(QWidget* parent, const Json& a) {
     fr->addWidget(countdown, 0, Qt::AlignTop);
     auto* sw = new Switch(first, GLASS, on, [this, id](bool value) { _toggle(id, value); });
     sw->setObjectName("switch");
+    // Named by its alarm, as a row's switch is by the row's title.
+    const std::string name = text_or(a, "title");
+    sw->setAccessibleName(name.empty() ? QString("(untitled)") : QString::fromStdString(name));
     fr->addWidget(sw, 0, Qt::AlignTop);
     v->addWidget(first);
 
@@ -277,6 +286,10 @@ QWidget* AlarmsPage::_alarm_card(QWidget* parent, const Json& a) {
     auto* del = new RButton(
         buttons, "Delete", [this, id] { _delete(id); }, GLASS, GLASS_HI, RED, &f, 14, 7);
     del->setObjectName("delete");
+    // Which alarm they act on, said after the name.
+    for (QWidget* one :
+         {static_cast<QWidget*>(edit), static_cast<QWidget*>(test), static_cast<QWidget*>(del)})
+        one->setAccessibleDescription(sw->accessibleName());
     br->addWidget(edit);
     br->addSpacing(7);
     br->addWidget(test);

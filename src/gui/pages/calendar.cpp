@@ -2,6 +2,7 @@
 
 #include "controls/buttons.h"
 #include "controls/card.h"
+#include "controls/focus.h"
 #include "controls/forms.h"
 #include "controls/scroll_area.h"
 #include "look/colour.h"
@@ -13,8 +14,10 @@
 #include "pages/page_parts.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 
 namespace tw {
 
@@ -46,9 +49,17 @@ year_month_day ymd_of(LocalDateTime t) {
 
 // ------------------------------------------------------------------ DayCell
 
-DayCell::DayCell(QWidget* parent, year_month_day d, CalendarPage& app) : QWidget(parent), day(d), app_(app) {
+DayCell::DayCell(QWidget* parent, year_month_day d, CalendarPage& app)
+    : QAbstractButton(parent), day(d), app_(app) {
     setFixedSize(S(54), S(54));
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    if (day == ymd_of(app_.cal_day)) {
+        setFocusPolicy(Qt::TabFocus);
+        setObjectName("picked_day"); // where the focus returns after the page is rebuilt
+        mark_ = new FocusMark(this);
+    }
+    connect(this, &QAbstractButton::clicked, this, [this] { app_.pick_day(day); });
     _paint(false);
 }
 
@@ -72,6 +83,16 @@ void DayCell::_paint(bool h) {
     }
     dots.clear();
     auto alarms = alarms_on(app_.store().alarms(), day);
+    const LocalDateTime at_day{local_days{day}};
+    const size_t n = alarms.size();
+    const QString name = QString("%1 %2 %3, %4")
+                             .arg(q(format_time(at_day, "%A")))
+                             .arg(static_cast<unsigned>(day.day()))
+                             .arg(q(format_time(at_day, "%B")), n == 0   ? QString("no alarms")
+                                                                : n == 1 ? QString("1 alarm")
+                                                                         : QString("%1 alarms").arg(n));
+    if (accessibleName() != name)
+        setAccessibleName(name);
     for (size_t i = 0; i < alarms.size() && i < 3; ++i) {
         const Json& a = *alarms[i];
         if (selected)
@@ -109,6 +130,31 @@ void DayCell::paintEvent(QPaintEvent*) {
         p.drawEllipse(QRectF(cx - S(2.5), h - S(16), S(5), S(5)));
         cx += S(9);
     }
+    if (mark_ && mark_->shown())
+        draw_focus_ring(p, QRectF(3, 3, w - 6, h - 6), S(14), rect(), GLASS);
+}
+
+void DayCell::keyPressEvent(QKeyEvent* e) {
+    int step = 0;
+    switch (e->key()) {
+    case Qt::Key_Left:
+        step = -1;
+        break;
+    case Qt::Key_Right:
+        step = 1;
+        break;
+    case Qt::Key_Up:
+        step = -7;
+        break;
+    case Qt::Key_Down:
+        step = 7;
+        break;
+    default:
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    e->accept();
+    app_.pick_day(year_month_day{local_days{day} + days{step}});
 }
 
 void DayCell::enterEvent(QEnterEvent*) {
@@ -153,17 +199,23 @@ void CalendarPage::_page_calendar() {
         auto* card = new Card(nullptr, BG, GLASS, BORDER, 20, 16, 12);
         auto* l = hbox(card->body);
         l->addWidget(new IconButton(
-            card->body, "\u2039", [this] { _month_step(-1); }, GLASS, GLASS_HI, TEXT));
+            card->body, "\u2039", [this] { _month_step(-1); }, GLASS, GLASS_HI, TEXT, 38, 15,
+            "Previous month"));
         auto* month = label(card->body, q(format_time(cal_month, "%B %Y")), 15, TEXT, GLASS, FD);
         month->setObjectName("cal_month");
         month->setContentsMargins(16, 0, 16, 0);
         l->addWidget(month);
         l->addWidget(new IconButton(
-            card->body, "\u203A", [this] { _month_step(1); }, GLASS, GLASS_HI, TEXT));
+            card->body, "\u203A", [this] { _month_step(1); }, GLASS, GLASS_HI, TEXT, 38, 15, "Next month"));
         l->addStretch(1);
         const QFont f(FS, 9, QFont::Bold);
         l->addWidget(new RButton(
             card->body, "Today", [this] { _month_today(); }, GLASS, GLASS_HI, TEAL, &f, 14, 8));
+        // Page Up and Page Down turn the month, wherever the focus is on the page.
+        for (auto [key, step] : {std::pair{Qt::Key_PageUp, -1}, {Qt::Key_PageDown, 1}}) {
+            auto* s = new QShortcut(QKeySequence(key), card);
+            QObject::connect(s, &QShortcut::activated, card, [this, d = step] { _month_step(d); });
+        }
         add_card(card, 0, 8);
     }
 

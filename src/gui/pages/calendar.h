@@ -1,11 +1,12 @@
 // One day of the Calendar page's month grid, drawn with up to three alarm dots.
 #pragma once
 
+#include "controls/focus.h"
 #include "model/records.h"
 #include "model/time.h"
 #include "pages/page.h"
 
-#include <QWidget>
+#include <QAbstractButton>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@ namespace tw {
 
 class CalendarPage;
 
-class DayCell : public QWidget {
+// A button to screen readers, named by its date and its number of alarms. The
+// picked day is the grid's one Tab stop; the arrows move the pick a day or a week.
+class DayCell : public QAbstractButton {
     Q_OBJECT
 public:
     DayCell(QWidget* parent, std::chrono::year_month_day day, CalendarPage& app);
@@ -31,9 +34,14 @@ protected:
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override {}
+    void mouseMoveEvent(QMouseEvent*) override {}
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override { QWidget::keyReleaseEvent(e); }
 
 private:
     CalendarPage& app_;
+    FocusMark* mark_ = nullptr;
 };
 
 // The days the grid shows for the month of first: whole weeks, Sunday first.

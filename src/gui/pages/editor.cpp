@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QShortcut>
 
 namespace tw {
 
@@ -112,13 +113,16 @@ void EditorPage::_page_form() {
     auto* tl = hbox(top);
     tl->setContentsMargins(30, 18, 30, 6);
     tl->addWidget(new IconButton(
-        top, "\u2715", [this] { show("alarms"); }, BG, GLASS_HI, TEXT));
+        top, "\u2715", [this] { show("alarms"); }, BG, GLASS_HI, TEXT, 38, 15, "Close"));
     tl->addSpacing(16);
     auto* heading = label(top, f.editing ? "Edit Alarm" : "New Alarm", 18, TEXT, BG, FD);
     tl->addWidget(heading);
     tl->addStretch(1);
     tl->addWidget(new IconButton(
-        top, "\u2713", [this] { _save_form(); }, BG, ORANGE, "#20140a", 42, 17));
+        top, "\u2713", [this] { _save_form(); }, BG, ORANGE, "#20140a", 42, 17, "Save alarm"));
+    tl->itemAt(tl->count() - 1)->widget()->setToolTip("Save alarm (Ctrl+S)");
+    auto* save_key = new QShortcut(QKeySequence::Save, top);
+    connect(save_key, &QShortcut::activated, this, [this] { _save_form(); });
     add_to_content(host_, top);
 
     // 2. Page area
@@ -133,12 +137,13 @@ void EditorPage::_page_form() {
         auto* date_row = frame(card->body, GLASS);
         auto* dr = hbox(date_row);
         dr->addWidget(new IconButton(
-            date_row, "\u2039", [this] { _form_day(-1); }, GLASS, GLASS_HI, TEXT, 34, 14));
+            date_row, "\u2039", [this] { _form_day(-1); }, GLASS, GLASS_HI, TEXT, 34, 14, "Previous day"));
         date_lbl = label(date_row, {}, 13, TEXT, GLASS, FS, true);
         date_lbl->setContentsMargins(14, 0, 14, 0);
+        hold_date_width(date_lbl);
         dr->addWidget(date_lbl);
         dr->addWidget(new IconButton(
-            date_row, "\u203A", [this] { _form_day(1); }, GLASS, GLASS_HI, TEXT, 34, 14));
+            date_row, "\u203A", [this] { _form_day(1); }, GLASS, GLASS_HI, TEXT, 34, 14, "Next day"));
         dr->addStretch(1);
         const QFont small = font_of(FS, 9);
         for (auto [text, offset] : {std::pair{"Today", 0}, {"Tomorrow", 1}, {"+1 week", 7}}) {
@@ -152,6 +157,12 @@ void EditorPage::_page_form() {
             date_row, "From calendar", [this] { show("calendar"); }, GLASS, GLASS_HI, MUTED, &small, 12, 7));
         l->addWidget(date_row);
         l->addSpacing(10);
+        // Page Up and Page Down move the date a week, anywhere on the date card.
+        for (auto [key, days] : {std::pair{Qt::Key_PageUp, -7}, {Qt::Key_PageDown, 7}}) {
+            auto* s =
+                new QShortcut(QKeySequence(key), card, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+            connect(s, &QShortcut::activated, this, [this, d = days] { _form_day(d); });
+        }
         wheel = new TimeWheel(card->body, GLASS, f.hour, f.minute, [this] { _form_time_echo(); });
         l->addWidget(wheel);
         echo_lbl = label(card->body, {}, 10, MUTED, GLASS, FS, true);
@@ -164,9 +175,11 @@ void EditorPage::_page_form() {
     {
         Card* card = form_card(body);
         auto* l = vbox(card->body);
-        l->addWidget(caption(card->body, "LABEL"));
+        auto* title_cap = caption(card->body, "LABEL");
+        l->addWidget(title_cap);
         l->addSpacing(6);
         v_title = field(card->body, q(f.title), GLASS_HI, 13);
+        label_entry(v_title, title_cap, "Label");
         v_title->setTextMargins(0, 9, 0, 9);
         connect(v_title, &QLineEdit::textChanged, this, [this](const QString& t) {
             if (form)
@@ -222,8 +235,10 @@ void EditorPage::_page_form() {
         sr->addWidget(caption(sound_row, "SOUND"));
         sr->addStretch(1);
         const QFont small = font_of(FS, 9);
-        sr->addWidget(new RButton(
-            sound_row, "\u25B6 test", [this] { _preview_sound(); }, GLASS, GLASS_HI, TEAL, &small, 12, 5));
+        auto* test = new RButton(
+            sound_row, "\u25B6 test", [this] { _preview_sound(); }, GLASS, GLASS_HI, TEAL, &small, 12, 5);
+        test->setAccessibleName("Test sound");
+        sr->addWidget(test);
         l->addWidget(sound_row);
         l->addSpacing(8);
         std::vector<ChipOption> sounds;
@@ -265,9 +280,11 @@ void EditorPage::_page_form() {
     {
         Card* card = form_card(body);
         auto* l = vbox(card->body);
-        l->addWidget(caption(card->body, "PLACE / LINK  (optional)"));
+        auto* loc_cap = caption(card->body, "PLACE / LINK  (optional)");
+        l->addWidget(loc_cap);
         l->addSpacing(6);
         v_loc = field(card->body, q(f.location), GLASS_HI);
+        label_entry(v_loc, loc_cap, "Place or link (optional)");
         v_loc->setTextMargins(0, 8, 0, 8);
         connect(v_loc, &QLineEdit::textChanged, this, [this](const QString& t) {
             if (form)
@@ -276,9 +293,11 @@ void EditorPage::_page_form() {
         connect(v_loc, &QLineEdit::returnPressed, this, &EditorPage::_save_form);
         l->addWidget(v_loc);
         l->addSpacing(14);
-        l->addWidget(caption(card->body, "FULL DETAILS  \u2014  WHY IS THIS ALARM SET?"));
+        auto* details_cap = caption(card->body, "FULL DETAILS  \u2014  WHY IS THIS ALARM SET?");
+        l->addWidget(details_cap);
         l->addSpacing(6);
         t_details = new GlassText(card->body);
+        label_entry(t_details, details_cap, "Full details: why is this alarm set?");
         t_details->setPlainText(q(f.details));
         t_details->setFont(font_of(FS, 11));
         t_details->setFrameShape(QFrame::NoFrame);
@@ -303,8 +322,10 @@ void EditorPage::_page_form() {
         auto* bl = hbox(bar);
         bl->setContentsMargins(6, 10, 6, 18);
         const QFont big = font_of(FS, 12, true), normal = font_of(FS, 10), bold = font_of(FS, 10, true);
-        bl->addWidget(new RButton(
-            bar, "\u2713  Save alarm", [this] { _save_form(); }, BG, TEAL, INK_ON_ACCENT, &big, 26, 13));
+        auto* save = new RButton(
+            bar, "\u2713  Save alarm", [this] { _save_form(); }, BG, TEAL, INK_ON_ACCENT, &big, 26, 13);
+        save->setToolTip("Save alarm (Ctrl+S)");
+        bl->addWidget(save);
         bl->addSpacing(8);
         bl->addWidget(new RButton(
             bar, "Cancel", [this] { show("alarms"); }, BG, GLASS_HI, MUTED, &normal, 20, 13));

@@ -3,6 +3,7 @@
 #include "controls/buttons.h"
 #include "controls/card.h"
 #include "controls/chips.h"
+#include "controls/focus.h"
 #include "controls/forms.h"
 #include "controls/scroll_area.h"
 #include "host/brand.h"
@@ -142,8 +143,11 @@ QWidget* NotesPage::_note_card(QWidget* parent, const Json& note, int row_i, int
         buttons, "Pin", [this, copy] { new PinnedNote(*this, copy); }, c, fill, NOTE_INK, &f, 12, 6));
     bl->addWidget(new RButton(
         buttons, "Edit", [this, id] { note_editor(id); }, c, fill, NOTE_INK, &f, 12, 6));
-    bl->addWidget(new RButton(
-        buttons, "\u2715", [this, id] { _del_note(id); }, c, fill, NOTE_INK, &f, 12, 6));
+    auto* del = new RButton(
+        buttons, "\u2715", [this, id] { _del_note(id); }, c, fill, NOTE_INK, &f, 12, 6);
+    del->setAccessibleName("Delete note");
+    del->setToolTip("Delete note");
+    bl->addWidget(del);
     bl->addStretch(1);
     l->addWidget(buttons);
     if (auto* grid = qobject_cast<QGridLayout*>(parent->layout()))
@@ -187,16 +191,51 @@ QWidget* NotesPage::note_editor(const std::string& note_id) {
 
 // ------------------------------------------------------------------ swatch
 
+namespace {
+
+QString colour_name(const std::string& c) {
+    static const char* const names[] = {"Yellow", "Orange", "Pink", "Teal", "Purple", "Green"};
+    for (size_t i = 0; i < NOTE_COLORS.size(); ++i)
+        if (c == NOTE_COLORS[i])
+            return names[i];
+    return QString::fromStdString(c);
+}
+
+} // namespace
+
 NoteSwatch::NoteSwatch(QWidget* parent, std::string c, std::function<void()> on_click)
-    : QWidget(parent), colour(std::move(c)), on_click_(std::move(on_click)) {
+    : GlassButton(parent, colour_name(c)), colour(std::move(c)), on_click_(std::move(on_click)) {
     setFixedSize(36, 32);
     setCursor(Qt::PointingHandCursor);
+    setCheckable(true);
+    setAutoExclusive(true);
+    connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+        if (!syncing_ && on)
+            activate();
+    });
+}
+
+void NoteSwatch::set_chosen(bool on) {
+    chosen = on;
+    syncing_ = true;
+    setAutoExclusive(false);
+    setChecked(on);
+    setAutoExclusive(true);
+    syncing_ = false;
+    update();
+}
+
+void NoteSwatch::activate() {
+    if (on_click_)
+        on_click_();
 }
 
 void NoteSwatch::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     round_rect(p, 2, 2, 34, 30, 10, qcolor(colour), qcolor(chosen ? TEXT : BORDER), 2);
+    if (focus_shown())
+        draw_focus_ring(p, QRectF(2, 2, 32, 28), 10, rect(), GLASS);
 }
 
 void NoteSwatch::mousePressEvent(QMouseEvent* e) {
@@ -241,7 +280,7 @@ NoteEditor::NoteEditor(NotesPage& app, const std::string& id) : QDialog(app.root
     auto* hl = hbox(header);
     hl->setContentsMargins(22, 18, 22, 6);
     hl->addWidget(new IconButton(
-        header, "\u2715", [this] { close(); }, BG, GLASS_HI, TEXT));
+        header, "\u2715", [this] { close(); }, BG, GLASS_HI, TEXT, 38, 15, "Close"));
     hl->addSpacing(14);
     hl->addWidget(label(header, "Sticky Note", 16, TEXT, BG, FD));
     hl->addStretch(1);
@@ -266,16 +305,20 @@ NoteEditor::NoteEditor(NotesPage& app, const std::string& id) : QDialog(app.root
         auto* card = new Card(holder, BG, GLASS, BORDER);
         h->addWidget(card);
         auto* l = vbox(card->body);
-        l->addWidget(caption(card->body, "TITLE"));
+        auto* title_cap = caption(card->body, "TITLE");
+        l->addWidget(title_cap);
         l->addSpacing(6);
         title_edit = field(card->body, note ? q(text_or(*note, "title")) : QString(), GLASS_HI, 12);
+        label_entry(title_edit, title_cap, "Title");
         title_edit->setTextMargins(0, 8, 0, 8);
         connect(title_edit, &QLineEdit::returnPressed, this, &NoteEditor::save); // Enter saves
         l->addWidget(title_edit);
         l->addSpacing(12);
-        l->addWidget(caption(card->body, "NOTE"));
+        auto* body_cap = caption(card->body, "NOTE");
+        l->addWidget(body_cap);
         l->addSpacing(6);
         body_edit = new GlassText(card->body);
+        label_entry(body_edit, body_cap, "Note");
         body_edit->setPlainText(note ? q(text_or(*note, "body")) : QString());
         saved_title_ = title_edit->text();
         saved_body_ = body_edit->toPlainText();
@@ -323,12 +366,13 @@ NoteEditor::NoteEditor(NotesPage& app, const std::string& id) : QDialog(app.root
         auto* dr = hbox(date_row);
         dr->setContentsMargins(0, 10, 0, 4);
         dr->addWidget(new IconButton(
-            date_row, "\u2039", [this] { step_day(-1); }, GLASS, GLASS_HI, TEXT, 32, 13));
+            date_row, "\u2039", [this] { step_day(-1); }, GLASS, GLASS_HI, TEXT, 32, 13, "Previous day"));
         date_lbl = label(date_row, {}, 12, TEXT, GLASS, FS, true);
         date_lbl->setContentsMargins(12, 0, 12, 0);
+        hold_date_width(date_lbl);
         dr->addWidget(date_lbl);
         dr->addWidget(new IconButton(
-            date_row, "\u203A", [this] { step_day(1); }, GLASS, GLASS_HI, TEXT, 32, 13));
+            date_row, "\u203A", [this] { step_day(1); }, GLASS, GLASS_HI, TEXT, 32, 13, "Next day"));
         dr->addStretch(1);
         const QFont small(FS, 9);
         dr->addWidget(new RButton(
@@ -379,10 +423,8 @@ NoteEditor::NoteEditor(NotesPage& app, const std::string& id) : QDialog(app.root
 
 void NoteEditor::pick(const std::string& c) {
     colour = c;
-    for (auto* s : swatches) {
-        s->chosen = s->colour == c;
-        s->update();
-    }
+    for (auto* s : swatches)
+        s->set_chosen(s->colour == c);
 }
 
 void NoteEditor::redraw_date() {
@@ -523,6 +565,8 @@ PinnedNote::PinnedNote(NotesPage& app, const Json& note)
     x->setStyleSheet(QString("QPushButton { background: %1; color: #20160a; border: none; padding: 2px 8px; }"
                              "QPushButton:pressed { background: %2; }")
                          .arg(q(shade(c, 0.84)), q(shade(c, 0.72))));
+    x->setAccessibleName("Unpin note");
+    x->setToolTip("Unpin note");
     connect(x, &QPushButton::clicked, this, &QWidget::close);
     bl->addWidget(x);
     bl->addSpacing(6);

@@ -1,6 +1,8 @@
 // Sticky notes: the Notes page, the modal note editor and the pinned-note window.
 #pragma once
 
+#include "controls/buttons.h"
+
 #include "model/records.h"
 #include "pages/page.h"
 
@@ -44,19 +46,26 @@ public:
     std::vector<QPointer<QWidget>> pinned;
 };
 
-class NoteSwatch : public QWidget {
+// One note colour to pick: a radio button named by its colour, checked when chosen.
+class NoteSwatch : public GlassButton {
     Q_OBJECT
 public:
     NoteSwatch(QWidget* parent, std::string colour, std::function<void()> on_click);
     std::string colour;
     bool chosen = false;
+    // Shows chosen: repaints and checks the button, telling no one.
+    void set_chosen(bool on);
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override {}
+    void mouseMoveEvent(QMouseEvent*) override {}
+    void activate() override;
 
 private:
     std::function<void()> on_click_;
+    bool syncing_ = false;
 };
 
 // The editor window. Modal to the main window only, so an alarm popup that opens

@@ -3,6 +3,11 @@
 #include "controls/fill.h"
 #include "host/host.h"
 #include "look/vector_glass.h"
+#include "model/text_format.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <algorithm>
 
 namespace tw::parts {
 
@@ -45,6 +50,18 @@ QWidget* frame(QWidget* parent, const std::string& bg) {
 void add_to_content(Host& host, QWidget* w, int stretch) {
     if (QWidget* content = host.content_frame())
         box_of(content)->addWidget(w, stretch);
+}
+
+void hold_date_width(QLabel* l) {
+    // Every weekday meets every month within one year.
+    const QFontMetrics fm(l->font());
+    int widest = 0;
+    const std::chrono::year_month_day first{std::chrono::year{2027} / 1 / 1};
+    for (int i = 0; i < 365; ++i)
+        widest = std::max(widest, fm.horizontalAdvance(q(long_date(at(add_days(first, i), 0, 0)))));
+    const QMargins m = l->contentsMargins();
+    l->setFixedWidth(widest + m.left() + m.right() + 2);
+    l->setAlignment(Qt::AlignCenter);
 }
 
 } // namespace tw::parts

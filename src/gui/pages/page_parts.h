@@ -10,6 +10,8 @@
 #include <chrono>
 #include <string>
 
+class QLabel;
+
 namespace tw {
 
 class Host;
@@ -42,6 +44,9 @@ QBoxLayout* box_of(QWidget* w);
 QWidget* frame(QWidget* parent, const std::string& bg);
 // Puts w at the bottom of the content frame.
 void add_to_content(Host& host, QWidget* w, int stretch = 0);
+// Sizes a label that shows long dates for the widest of them, the text centred,
+// so the arrows on either side stay put as the date changes.
+void hold_date_width(QLabel* l);
 
 } // namespace parts
 } // namespace tw

@@ -326,6 +326,7 @@ void SettingsPage::_page_settings() {
         nl->setContentsMargins(0, 10, 0, 0);
         user_entry = field(name_box, q(setting_text(s, "user")), GLASS_HI);
         user_entry->setObjectName("user");
+        label_entry(user_entry, nullptr, "Greeting name");
         user_entry->setTextMargins(0, 7, 0, 7);
         connect(user_entry, &QLineEdit::editingFinished, this, &SettingsPage::save_user);
         nl->addWidget(user_entry);
@@ -337,7 +338,8 @@ void SettingsPage::_page_settings() {
     {
         Card* card = settings_card(body);
         auto* l = box_of(card->body);
-        l->addWidget(caption(card->body, "GOOGLE CALENDAR", TEAL));
+        auto* cal_cap = caption(card->body, "GOOGLE CALENDAR", TEAL);
+        l->addWidget(cal_cap);
         l->addSpacing(6);
         auto* help =
             small(card->body, "In Google Calendar open the calendar's \u22EE menu \u203A Settings \u203A "
@@ -353,6 +355,7 @@ void SettingsPage::_page_settings() {
         cal_entry =
             field(card->body, setting_text(s, "gcal_url").empty() ? QString() : LINK_STAND_IN, GLASS_HI);
         cal_entry->setObjectName("gcal_url");
+        label_entry(cal_entry, cal_cap, "Secret calendar link");
         cal_entry->setEchoMode(QLineEdit::Password);
         cal_entry->setTextMargins(0, 7, 0, 7);
         cal_entry->installEventFilter(new SelectStandIn(cal_entry));
@@ -401,7 +404,8 @@ void SettingsPage::_page_settings() {
     {
         Card* card = settings_card(body);
         auto* l = box_of(card->body);
-        l->addWidget(caption(card->body, "UPDATES", TEAL));
+        auto* src_cap = caption(card->body, "UPDATES", TEAL);
+        l->addWidget(src_cap);
         l->addSpacing(6);
         auto* help = small(card->body, UPDATES_HELP);
         help->setWordWrap(true);
@@ -411,6 +415,7 @@ void SettingsPage::_page_settings() {
         l->addSpacing(10);
         src_entry = field(card->body, q(setting_text(s, "update_source")), GLASS_HI);
         src_entry->setObjectName("update_source");
+        label_entry(src_entry, src_cap, "Update source");
         src_entry->setTextMargins(0, 7, 0, 7);
         connect(src_entry, &QLineEdit::editingFinished, this, &SettingsPage::save_src);
         l->addWidget(src_entry);
@@ -454,6 +459,7 @@ void SettingsPage::_page_settings() {
             card->body, "Quit Tockwell completely", [this] { really_quit(); }, GLASS, RED, "#20090c",
             &button_bold, 16, 9);
         quit->setObjectName("quit");
+        quit->setToolTip("Quit Tockwell completely (Ctrl+Q asks first)");
         l->addWidget(quit, 0, Qt::AlignLeft);
     }
     box_of(body)->addStretch(1);

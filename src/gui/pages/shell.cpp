@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -160,9 +161,43 @@ void Header::paintEvent(QPaintEvent*) {
 // ------------------------------------------------------------------ TabBar
 
 TabBar::TabBar(QWidget* parent, std::function<void(const std::string&)> pick)
-    : QWidget(parent), on_pick(std::move(pick)) {
+    : QWidget(parent), on_pick(std::move(pick)), mark_(new FocusMark(this)) {
+    install_accessible_parts();
     setFixedHeight(S(82));
     take_tab_focus(this, "Pages");
+}
+
+std::vector<AccessiblePart> TabBar::accessible_parts() const {
+    std::vector<AccessiblePart> parts;
+    const double c = width() / 5.0;
+    for (size_t i = 0; i < TABS.size(); ++i) {
+        AccessiblePart p;
+        p.name = TABS[i].text;
+        p.role = QAccessible::PageTab;
+        p.rect = QRect(static_cast<int>(c * static_cast<double>(i)), 0, static_cast<int>(c), height());
+        p.selected = active == TABS[i].key;
+        p.focused = key_tab == i;
+        parts.push_back(p);
+    }
+    return parts;
+}
+
+bool TabBar::event(QEvent* e) {
+    if (e->type() != QEvent::ToolTip)
+        return QWidget::event(e);
+    const auto* help = static_cast<QHelpEvent*>(e);
+    const int w = width();
+    const size_t i =
+        w > 0 ? static_cast<size_t>(std::clamp(static_cast<int>(help->pos().x() * 5 / w), 0, 4)) : 0;
+    const QString tip = i == 3 ? QString("New alarm (Ctrl+N or Ctrl+4)")
+                               : QString("%1 (Ctrl+%2)").arg(TABS[i].text).arg(i + 1);
+    QToolTip::showText(help->globalPos(), tip, this);
+    return true;
+}
+
+void TabBar::press_part(int i) {
+    if (i >= 0 && i < static_cast<int>(TABS.size()) && on_pick)
+        on_pick(TABS[static_cast<size_t>(i)].key);
 }
 
 void TabBar::set_active(const std::string& key) {
@@ -207,7 +242,7 @@ void TabBar::paintEvent(QPaintEvent*) {
                                 qcolor(on ? "#062024" : "#5d7078"), font_of(FS, 15, on), true});
         draw_text(
             p, HeaderItem{QPointF(x, ly), TABS[i].text, qcolor(on ? TEAL : MUTED), font_of(FS, 9, on), true});
-        if (hasFocus() && mark_.shown() && i == key_tab)
+        if (mark_->shown() && i == key_tab)
             draw_focus_ring(p, QRectF(x - c / 2 + S(8), S(6), c - S(16), height() - S(12)), S(14), rect(),
                             GLASS_LO);
     }
@@ -224,6 +259,7 @@ void TabBar::keyPressEvent(QKeyEvent* e) {
         e->accept();
         key_tab = (key_tab + (e->key() == Qt::Key_Right ? 1 : TABS.size() - 1)) % TABS.size();
         update();
+        announce_part_focus(this, static_cast<int>(key_tab));
         return;
     }
     QWidget::keyPressEvent(e);
@@ -231,18 +267,16 @@ void TabBar::keyPressEvent(QKeyEvent* e) {
 
 void TabBar::focusInEvent(QFocusEvent* e) {
     QWidget::focusInEvent(e);
-    mark_.focus_in(e);
     // Arrows start from the page on screen.
     for (size_t i = 0; i < TABS.size(); ++i)
         if (active == TABS[i].key)
             key_tab = i;
     update();
-}
-
-void TabBar::focusOutEvent(QFocusEvent* e) {
-    QWidget::focusOutEvent(e);
-    mark_.focus_out(e);
-    update();
+    QPointer<TabBar> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            announce_part_focus(self, static_cast<int>(self->key_tab));
+    });
 }
 
 void TabBar::mousePressEvent(QMouseEvent* e) {

@@ -2,6 +2,7 @@
 // tab bar and the status footer.
 #pragma once
 
+#include "controls/accessible.h"
 #include "controls/focus.h"
 
 #include <QColor>
@@ -65,7 +66,9 @@ struct Tab {
     const char* glyph;
 };
 
-class TabBar : public QWidget {
+// The five pages as tabs: one Tab stop, the arrows move along it, Space or Enter
+// opens; screen readers see a tab list with one tab per page.
+class TabBar : public QWidget, public AccessibleParts {
     Q_OBJECT
 public:
     static constexpr std::array<Tab, 5> TABS{{
@@ -86,15 +89,20 @@ public:
     long paints = 0;
     size_t key_tab = 0; // the tab the arrow keys have reached; Space or Enter opens it
 
+    QAccessible::Role accessible_role() const override { return QAccessible::PageTabList; }
+    std::vector<AccessiblePart> accessible_parts() const override;
+    void press_part(int i) override;
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
     void focusInEvent(QFocusEvent*) override;
-    void focusOutEvent(QFocusEvent*) override;
+    // Each tab's tooltip names its shortcut.
+    bool event(QEvent*) override;
 
 private:
-    FocusMark mark_;
+    FocusMark* mark_;
 };
 
 class Shell : public QWidget {

@@ -15,6 +15,7 @@
 #include "model/text_format.h"
 #include "ringing/ringer.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -211,6 +212,7 @@ void AlarmPopup::_build(const Json& alarm) {
     nl->addWidget(caption);
     note_entry = field(note_row, {}, POPUP_CARD);
     note_entry->setObjectName("note");
+    label_entry(note_entry, caption, "Note before closing (optional)");
     note_entry->setTextMargins(4, 8, 4, 8);
     nl->addWidget(note_entry);
     bl->addWidget(note_row);
@@ -331,6 +333,10 @@ void AlarmPopup::_tick() {
 
 void AlarmPopup::_nope() {
     warn_lbl->setText("Nope \u2014 press MARK AS DONE, or snooze.");
+    // Said at once: the screen reader hears why the window stayed.
+    warn_lbl->setAccessibleDescription(warn_lbl->text());
+    QAccessibleEvent alert(warn_lbl, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 void AlarmPopup::_silence() {
