@@ -41,9 +41,10 @@ def read_results(path):
             except ValueError:
                 pass
     # libical's fast-forward variant as one figure: parse + expansion with set_start.
-    if "ical.libical.parse" in values and "ical.libical.expand60d_set_start" in values:
-        values["ical.libical.total_set_start"] = (values["ical.libical.parse"] +
-                                                  values["ical.libical.expand60d_set_start"])
+    for feed in ("ical", "ical_tzid"):
+        if f"{feed}.libical.parse" in values and f"{feed}.libical.expand60d_set_start" in values:
+            values[f"{feed}.libical.total_set_start"] = (values[f"{feed}.libical.parse"] +
+                                                         values[f"{feed}.libical.expand60d_set_start"])
     return values
 
 
@@ -69,6 +70,10 @@ ROWS = [
     ("iCalendar 5 MB: parse + 60 days", "ours.BM_IcsTotal", "ical.libical.total_set_start", ("ratio", 1 / 2)),
     ("iCalendar 5 MB: parse + 60 days", "ours.BM_IcsTotal", "ical.libical.total", None),
     ("iCalendar 5 MB: parse + 60 days", "ours.BM_IcsTotal", "ical.python.total", ("ratio", 1 / 20)),
+    ("iCalendar 5 MB, TZID times: parse + 60 days", "ours.BM_IcsTotalTzid", "ical_tzid.libical.total_set_start",
+     ("ratio", 1 / 2)),
+    ("iCalendar 5 MB, TZID times: parse + 60 days", "ours.BM_IcsTotalTzid", "ical_tzid.python.total",
+     ("ratio", 1 / 20)),
     ("Scheduler tick, 10k alarms", "ours.BM_SchedulerTickIndexed", None, ("abs", 2.0, "ms")),
     ("Scheduler tick after a change, 10k alarms", "ours.BM_ScheduleIndexRebuild", None, ("abs", 2.0, "ms")),
     ("Clock tick (next-alarm line), 10k alarms", "ours.BM_ClockTick", None, ("abs", 2.0, "ms")),

@@ -91,7 +91,7 @@ TEST(ReadJson, TenThousandAlarmsComeOutAsJsonParseGivesThemAndSaveTheSameBytes) 
 }
 
 TEST(ReadJson, EdgeCasesAgreeWithJsonParseInValueAndInError) {
-    const std::string cases[] = {
+    std::vector<std::string> cases = {
         "{}", " \t\n\r[ ]\n", "null", "\"\"", "[true,false,null]",
         // numbers at the edges of each kind
         "0", "-0", "-0.0", "0.1", "1E2", "1e-400", "4.9e-324", "1.7976931348623157e308",
@@ -110,6 +110,15 @@ TEST(ReadJson, EdgeCasesAgreeWithJsonParseInValueAndInError) {
         "\"\xC0\x80\"", "\"\xED\xA0\x80\"", "\"\xE0\x80\x80\"", "\"\xF4\x90\x80\x80\"", "\"\xFF\"",
         "\"\x80\"", "\"\x1F\"", "\"\\x\"", "\"abc", "[", "{\"a\"}", "{\"a\":}", std::string("{}\0x", 4),
         std::string("[\"a\0\"]", 6), "\xEF\xBB\xBF{}", "{\"\\uDC00\":1}"};
+    // Objects of every size, each with a key given twice, and one without repeats.
+    for (int n : {2, 21, 64, 65, 300}) {
+        std::string obj = "{";
+        for (int i = 0; i < n; ++i)
+            obj += "\"key" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+        cases.push_back(obj + "\"key" + std::to_string(n / 2) + "\":\"again\"}");
+        obj.back() = '}';
+        cases.push_back(obj);
+    }
     for (const std::string& text : cases) {
         SCOPED_TRACE("input: " + text);
         std::string fast_error, plain_error;

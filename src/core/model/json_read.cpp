@@ -1,5 +1,20 @@
 #include "model/json_read.h"
 
+#include "model/text.h"
+
+// SSE2 scans of whitespace and plain text runs (part of every x86-64 processor).
+// They read whole aligned 16-byte blocks, past the end of the text within its block,
+// which the address sanitizer would report.
+#if defined(__SANITIZE_ADDRESS__)
+#define TW_NO_JSON_SIMD
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TW_NO_JSON_SIMD
+#endif
+#endif
+#if defined(__SSE2__) && !defined(TW_NO_JSON_SIMD)
+#define RAPIDJSON_SSE2
+#endif
 #include <rapidjson/reader.h>
 
 #include <algorithm>
@@ -16,6 +31,8 @@ namespace {
 // A container, when it ends, takes its members off the top and moves them in whole.
 class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
 public:
+    // escapes_low: the text holds a \uDC00-\uDFFF escape, which may stand alone.
+    explicit Builder(bool escapes_low) : escapes_low_(escapes_low) {}
     bool Null() { return push(Json(nullptr)); }
     bool Bool(bool b) { return push(Json(b)); }
     bool Int(int i) { return push(Json(static_cast<Json::number_integer_t>(i))); }
@@ -54,8 +71,10 @@ private:
         return true;
     }
     // RapidJSON lets a lone "\uDC00" through as the bytes ED B0 80, which are not
-    // UTF-8; raw input of that form is refused by its validation already.
-    static bool lone_surrogate(const char* s, size_t n) {
+    // UTF-8; raw input of that form was refused before the parse.
+    bool lone_surrogate(const char* s, size_t n) const {
+        if (!escapes_low_)
+            return false;
         for (const char* p = s; (p = static_cast<const char*>(std::memchr(p, '\xED', n - (p - s))));) {
             if (++p < s + n && static_cast<unsigned char>(*p) >= 0xA0)
                 return true;
@@ -63,9 +82,19 @@ private:
         return false;
     }
 
+    bool escapes_low_;
     std::vector<Json> values_;
     std::vector<std::string> keys_;
 };
+
+bool escapes_low_surrogate(const std::string& text) {
+    for (size_t at = text.find("\\u"); at != std::string::npos; at = text.find("\\u", at + 2)) {
+        if (at + 3 < text.size() && (text[at + 2] == 'd' || text[at + 2] == 'D') &&
+            std::strchr("cdefCDEF", text[at + 3]) && text[at + 3] != '\0')
+            return true;
+    }
+    return false;
+}
 
 bool Builder::EndObject(rapidjson::SizeType n) {
     auto key = keys_.end() - n;
@@ -74,10 +103,19 @@ bool Builder::EndObject(rapidjson::SizeType n) {
     members.reserve(n);
     // A repeated key keeps its first place and takes the last value, as Json::parse does.
     bool repeats = false;
-    if (n > 1 && n <= 16) {
-        for (auto a = key; a != keys_.end() && !repeats; ++a)
-            repeats = std::find(a + 1, keys_.end(), *a) != keys_.end();
-    } else if (n > 16) {
+    if (n > 1 && n <= 64) {
+        // Keys are compared only where a cheap print of them (length, end and
+        // middle bytes) matches an earlier key's.
+        uint16_t print[64];
+        for (size_t i = 0; i < n && !repeats; ++i) {
+            const std::string& k = key[static_cast<ptrdiff_t>(i)];
+            auto byte = [&](size_t at) { return k.empty() ? 0u : static_cast<unsigned char>(k[at]); };
+            print[i] = static_cast<uint16_t>(k.size() * 40503u + byte(0) * 331u + byte(k.size() / 2) * 17u +
+                                             byte(k.empty() ? 0 : k.size() - 1));
+            for (size_t j = 0; j < i && !repeats; ++j)
+                repeats = print[j] == print[i] && key[static_cast<ptrdiff_t>(j)] == k;
+        }
+    } else if (n > 64) {
         std::unordered_set<std::string_view> seen;
         for (auto a = key; a != keys_.end() && !repeats; ++a)
             repeats = !seen.insert(*a).second;
@@ -98,12 +136,16 @@ bool Builder::EndObject(rapidjson::SizeType n) {
 
 Json read_json(const std::string& text) {
     // RapidJSON reads up to a NUL: hand it the text only when it holds none.
-    if (std::strlen(text.c_str()) == text.size()) {
-        Builder builder;
+    // Its own check of UTF-8 is slower than one pass over the whole text first, and
+    // outside strings only ASCII is valid anyway.
+    if (std::strlen(text.c_str()) == text.size() && is_utf8(text)) {
+        Builder builder(escapes_low_surrogate(text));
         rapidjson::Reader reader;
-        rapidjson::StringStream in(text.c_str());
-        constexpr unsigned flags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag |
-                                   rapidjson::kParseFullPrecisionFlag;
+        // Strings are decoded in place, in a copy, and handed over from there.
+        std::string scratch = text;
+        rapidjson::InsituStringStream in(scratch.data());
+        constexpr unsigned flags =
+            rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
         if (reader.Parse<flags>(in, builder) && in.Tell() == text.size())
             return builder.take();
     }
