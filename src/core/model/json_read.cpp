@@ -141,11 +141,8 @@ Json read_json(const std::string& text) {
     if (std::strlen(text.c_str()) == text.size() && is_utf8(text)) {
         Builder builder(escapes_low_surrogate(text));
         rapidjson::Reader reader;
-        // Strings are decoded in place, in a copy, and handed over from there.
-        std::string scratch = text;
-        rapidjson::InsituStringStream in(scratch.data());
-        constexpr unsigned flags =
-            rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
+        rapidjson::StringStream in(text.c_str());
+        constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
         if (reader.Parse<flags>(in, builder) && in.Tell() == text.size())
             return builder.take();
     }
