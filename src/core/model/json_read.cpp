@@ -18,6 +18,7 @@
 #include <rapidjson/reader.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <unordered_set>
 #include <utility>
@@ -35,11 +36,28 @@ public:
     explicit Builder(bool escapes_low) : escapes_low_(escapes_low) {}
     bool Null() { return push(Json(nullptr)); }
     bool Bool(bool b) { return push(Json(b)); }
-    bool Int(int i) { return push(Json(static_cast<Json::number_integer_t>(i))); }
-    bool Uint(unsigned u) { return push(Json(static_cast<Json::number_unsigned_t>(u))); }
-    bool Int64(int64_t i) { return push(Json(static_cast<Json::number_integer_t>(i))); }
-    bool Uint64(uint64_t u) { return push(Json(static_cast<Json::number_unsigned_t>(u))); }
-    bool Double(double d) { return push(Json(d)); }
+    // Numbers come as their text and are read as Json::parse reads them: a whole
+    // number as unsigned, or signed when negative, and a float when it has a fraction
+    // or an exponent or does not fit; floats correctly rounded.
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
+        const char* end = s + n;
+        if (std::find_if(s, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end) {
+            if (*s != '-') {
+                Json::number_unsigned_t u = 0;
+                if (auto r = std::from_chars(s, end, u); r.ec == std::errc() && r.ptr == end)
+                    return push(Json(u));
+            } else {
+                Json::number_integer_t i = 0;
+                if (auto r = std::from_chars(s, end, i); r.ec == std::errc() && r.ptr == end)
+                    return push(Json(i));
+            }
+        }
+        double d = 0;
+        auto r = std::from_chars(s, end, d);
+        // Out of range (too large, or below the smallest subnormal): Json::parse's own
+        // verdict decides.
+        return r.ec == std::errc() && r.ptr == end && push(Json(d));
+    }
     bool String(const char* s, rapidjson::SizeType n, bool) {
         if (lone_surrogate(s, n))
             return false;
@@ -142,7 +160,7 @@ Json read_json(const std::string& text) {
         Builder builder(escapes_low_surrogate(text));
         rapidjson::Reader reader;
         rapidjson::StringStream in(text.c_str());
-        constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
+        constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
         if (reader.Parse<flags>(in, builder) && in.Tell() == text.size())
             return builder.take();
     }
