@@ -1,5 +1,6 @@
 // The program's own windows, offscreen: building the Alarms page with 200 alarms and
 // the Calendar page with 300 alarms in its month (from show to laid out and painted),
+// the Alarms, Calendar and Notes pages at 1k to 100k alarms,
 // and an alarm falling due to its popup painted, the first generation of its sound
 // included.
 #include "app/app.h"
@@ -66,12 +67,13 @@ struct Program {
     MainWindow root;
     std::unique_ptr<App> app;
 
-    Program(const std::string& name, Json list, bool shown = true)
+    Program(const std::string& name, Json list, bool shown = true, Json notes = Json::array())
         : folder(name), store(folder.dir / "data.json") {
         store.settings()["startup_done"] = true;
         store.settings()["auto_update"] = false;
         store.settings()["force_volume"] = false;
         store.alarms() = std::move(list);
+        store.notes() = std::move(notes);
         store.save();
         RINGER.set_sound_dir(folder.dir / "sounds");
         app = std::make_unique<App>(&root, store, clock, silent());
@@ -94,8 +96,8 @@ struct Program {
 };
 
 // show(key), then the layouts, the queued shows and the paint the user waits for.
-void page(benchmark::State& state, const std::string& key, Json list) {
-    Program p("page-" + key, std::move(list));
+void page(benchmark::State& state, const std::string& key, Json list, Json notes = Json::array()) {
+    Program p("page-" + key, std::move(list), true, std::move(notes));
     p.app->show(key == "alarms" ? "calendar" : "alarms");
     Program::settle();
     for (auto _ : state) {
@@ -119,6 +121,56 @@ void BM_CalendarPage300(benchmark::State& state) {
     page(state, "calendar", alarms(300, 24 * 60 * 20 / 300));
 }
 BENCHMARK(BM_CalendarPage300)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same pages as the data grows. Alarms one an hour from NOW on: over years.
+void BM_AlarmsPageAtScale(benchmark::State& state) {
+    page(state, "alarms", alarms(static_cast<int>(state.range(0)), 60));
+}
+BENCHMARK(BM_AlarmsPageAtScale)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_CalendarPageAtScale(benchmark::State& state) {
+    page(state, "calendar", alarms(static_cast<int>(state.range(0)), 60));
+}
+BENCHMARK(BM_CalendarPageAtScale)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// n notes, every other one with an alarm; their alarms come last in the list, where
+// a search from the front finds them latest.
+void BM_NotesPage(benchmark::State& state) {
+    const int n_notes = static_cast<int>(state.range(0));
+    Json list = alarms(static_cast<int>(state.range(1)) - n_notes / 2, 60);
+    Json notes = Json::array();
+    for (int i = 0; i < n_notes; ++i) {
+        const std::string id = "note" + std::to_string(i);
+        notes.push_back(Json{{"id", id},
+                             {"title", "Note " + std::to_string(i)},
+                             {"body", "Remember the milk, the eggs and the bread.\nSecond line."},
+                             {"color", "#ffd166"},
+                             {"created", "2026-02-01 08:00:00"}});
+        if (i % 2 == 0) {
+            Json a = new_alarm(Json::object(), NOW, NOW + std::chrono::hours(i + 1));
+            a["note_id"] = id;
+            list.push_back(std::move(a));
+        }
+    }
+    page(state, "notes", std::move(list), std::move(notes));
+}
+BENCHMARK(BM_NotesPage)
+    ->Args({100, 1000})
+    ->Args({1000, 10000})
+    ->Args({100, 100000})
+    ->Args({10000, 100000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Catches the first paint of any widget inside an alarm popup.
 class PopupPaint : public QObject {

@@ -3,6 +3,7 @@
 
 - start to first paint with 1,000 alarms in data.json, beside the anchors' minimal Qt
   and Tk windows, all measured the same way (the anchors' footprint runner, time -v);
+  then with 1k, 10k and 100k alarms and a tenth as many notes, with the peak RSS;
 - idle cost over a window of seconds with the main window shown, then hidden in the
   tray: CPU %, wake-ups per second (context switches of all threads), resident memory.
 
@@ -35,8 +36,13 @@ def alarms(n):
     return out
 
 
-def data(n):
-    return {"alarms": alarms(n), "notes": [],
+def notes(n):
+    return [{"id": f"n{i:05d}", "title": f"Note {i}", "body": "Milk, eggs and bread.\nSecond line.",
+             "color": "#ffd166", "created": "2031-01-01 08:00:00"} for i in range(n)]
+
+
+def data(n, n_notes=0):
+    return {"alarms": alarms(n), "notes": notes(n_notes),
             "settings": {"startup_done": True, "auto_update": False, "gcal_auto": False}}
 
 
@@ -57,6 +63,16 @@ def start_figures(binary, anchors, qt, runs):
         footprint.measure("tockwell_1000_alarms", [binary], ours, runs, time_bin)
     finally:
         p.stop()
+    # As the data grows: a tenth as many notes as alarms.
+    for n in (1000, 10000, 100000):
+        p = harness.Program(data(n, n // 10))
+        try:
+            ours = p.env()
+            ours["TOCKWELL_QUIT_AFTER_FIRST_PAINT"] = "1"
+            footprint.measure(f"tockwell_{n}_alarms_{n // 10}_notes", [binary], ours,
+                              runs if n < 100000 else max(3, runs // 3), time_bin)
+        finally:
+            p.stop()
 
 
 def proc_counters(pid):

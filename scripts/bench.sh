@@ -38,13 +38,14 @@ results=$build/bench-results.txt
 say() { echo "$*" | tee -a "$results"; }
 keep() { tee -a "$results"; } # anchors' lines and ours, as they come
 # Our Google Benchmark binary, medians of BENCH_REPS repetitions, as result lines.
-ours() { # binary [filter] (environment passed by the caller)
+ours_lines() { # binary [filter] (environment passed by the caller)
     local bin=$1 filter=${2:-.} out
     out="$work/$(basename "$bin").json"
     "$bin" --benchmark_filter="$filter" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
         --benchmark_out="$out" --benchmark_out_format=json >/dev/null 2>>"$work/bench-stderr.log"
-    "$py" "$root/bench/report.py" gbench "$out" | keep
+    "$py" "$root/bench/report.py" gbench "$out"
 }
+ours() { ours_lines "$@" | keep; }
 
 say "# bench run $(date -u +%Y-%m-%dT%H:%M:%SZ) on $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
 say "# load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -71,6 +72,12 @@ if on ical; then
     TZ=UTC TOCKWELL_BENCH_ICS=$work/data/feed.ics ours "$build/bench/bench_ics" 'BM_IcsTotal|BM_IcsParseExpand60d'
     TZ=UTC "$work/build/ical_libical" "$work/data/feed.ics" | keep
     (cd "$anchors" && TZ=UTC "$py" ical_python.py "$work/data/feed.ics") | keep
+    # The same feed with its times in a named zone (TZID and its VTIMEZONE).
+    "$py" "$root/bench/tzid_feed.py" "$work/data/feed.ics" "$work/data/feed-tzid.ics" | keep
+    tzid() { sed -E 's/^(ours|ours_cpu)\.BM_IcsTotal/\1.BM_IcsTotalTzid/; s/^ical\./ical_tzid./'; }
+    TZ=UTC TOCKWELL_BENCH_ICS=$work/data/feed-tzid.ics ours_lines "$build/bench/bench_ics" 'BM_IcsTotal' | tzid | keep
+    TZ=UTC "$work/build/ical_libical" "$work/data/feed-tzid.ics" | tzid | keep
+    (cd "$anchors" && TZ=UTC "$py" ical_python.py "$work/data/feed-tzid.ics") | tzid | keep
     say "# load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 fi
 if on tick; then

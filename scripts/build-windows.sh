@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 missing=()
 for p in g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 cmake ninja-build \
-    qt6-base-dev qt6-base-dev-tools nlohmann-json3-dev xz-utils zip; do
+    qt6-base-dev qt6-base-dev-tools nlohmann-json3-dev rapidjson-dev xz-utils zip; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then

@@ -244,6 +244,23 @@ TEST(Backdrop, DecoderReductionLooksTheSame) {
     EXPECT_GE(reduced.b.src.width(), 1000);
 }
 
+TEST(Backdrop, AStrongBlurIsWorkedBelowTheWindowSizeAndLooksTheSame) {
+    test::TempDir dir;
+    const std::string path = (dir / "photo.jpg").string();
+    ASSERT_TRUE(photo(3200, 2400).save(QString::fromStdString(path), "JPEG", 90));
+    for (int blur : {6, 14, 40}) {
+        SCOPED_TRACE("blur " + std::to_string(blur));
+        Fixture reduced, whole;
+        reduced.settings = {{"bg_mode", "Image"}, {"bg_image", path}, {"bg_blur", blur}, {"bg_dim", 55}};
+        whole.settings = reduced.settings;
+        whole.b.decoder_reduction = false;
+        const QImage r = reduced.b.image_for(580, 405), w = whole.b.image_for(580, 405);
+        ASSERT_EQ(r.size(), w.size());
+        EXPECT_LT(reduced.b.src.width(), 580); // decoded below the window's width
+        EXPECT_GT(psnr(r, w), 45.0);
+    }
+}
+
 TEST(Backdrop, BlurZeroLeavesThePictureSharp) {
     test::TempDir dir;
     QImage pic(200, 200, QImage::Format_RGB32);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace tw {
 namespace {
 
@@ -192,6 +194,29 @@ TEST(Rules, AlarmsOnSortsByTimeAndSkipsUnreadable) {
     EXPECT_EQ((*on[0])["id"], "first8");
     EXPECT_EQ((*on[1])["id"], "second8");
     EXPECT_EQ((*on[2])["time"], "09:30");
+}
+
+TEST(Rules, AlarmsByDayGivesEachDayWhatAlarmsOnGives) {
+    // Many alarms to a day, equal times among them, unreadable ones, days outside the range.
+    Json list = Json::array();
+    const char* times[] = {"09:30", "08:00", "23:59", "00:00", "08:00", "bad"};
+    for (int i = 0; i < 300; ++i) {
+        const year_month_day d{local_days{year{2026} / 2 / 20} + days{(i * 7) % 45}};
+        char date[32];
+        std::snprintf(date, sizeof date, "%04d-%02u-%02u", static_cast<int>(d.year()),
+                      static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
+        list.push_back(alarm(i % 13 == 0 ? "bad" : date, times[i % 6]));
+        list.back()["id"] = std::to_string(i);
+    }
+    const year_month_day first = year{2026} / 3 / 1, last = year{2026} / 3 / 31;
+    auto by_day = alarms_by_day(list, first, last);
+    for (local_days d{first}; d <= local_days{last}; d += days{1}) {
+        const auto found = by_day.find(year_month_day{d});
+        const auto expected = alarms_on(list, year_month_day{d});
+        EXPECT_EQ(found == by_day.end() ? std::vector<Json*>{} : found->second, expected);
+    }
+    for (const auto& [day, alarms] : by_day)
+        EXPECT_TRUE(day >= first && day <= last);
 }
 
 TEST(Rules, RangUnansweredTable) {

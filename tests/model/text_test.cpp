@@ -30,8 +30,12 @@ TEST(Utf8Lossy, Table) {
         {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // past U+10FFFF
         {"\xF5\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},                                 // no such lead byte
     };
-    for (auto& c : cases)
+    for (auto& c : cases) {
         EXPECT_EQ(utf8_lossy(c.in), c.out) << testing::PrintToString(std::string(c.in));
+        // is_utf8 accepts exactly what the repair leaves alone, also behind a long ASCII run.
+        for (const std::string& in : {std::string(c.in), std::string(13, 'a') + std::string(c.in) + "tail"})
+            EXPECT_EQ(is_utf8(in), utf8_lossy(in) == in) << testing::PrintToString(in);
+    }
 }
 
 TEST(Text, TrimAndUpper) {

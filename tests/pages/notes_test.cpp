@@ -1,14 +1,17 @@
 // Sticky notes: the page, the modal editor with its reminder, and pinned notes.
-#include "support/app_fixture.h"
 #include "controls/buttons.h"
 #include "controls/chips.h"
+#include "controls/scroll_area.h"
 #include "look/display.h"
 #include "pages/notes.h"
+#include "pages/shell.h"
+#include "support/app_fixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 
 QT_BEGIN_NAMESPACE
@@ -134,6 +137,49 @@ TEST_F(Notes, NewNoteWithReminderMakesAnAlarm) {
     auto badge = visible<QLabel>("note_badge");
     ASSERT_EQ(badge.size(), 1u);
     EXPECT_EQ(badge[0]->text(), "\u25C9  07 Mar, 09:00 AM");
+}
+
+TEST_F(Notes, ALongListBuildsItsCardsAsTheViewNearsTheirEndWithEachNotesFirstAlarm) {
+    const int n = static_cast<int>(NOTE_CARD_BATCH) * 2 + 5;
+    for (int i = 0; i < n; ++i) {
+        const std::string id = "n" + std::to_string(i);
+        store.notes().push_back(note(id.c_str(), ("Note " + std::to_string(i)).c_str(), ""));
+        if (i % 3 == 0) {
+            Json a = alarm_at(("a" + std::to_string(i)).c_str(), "2026-03-06", "18:30");
+            a["note_id"] = id;
+            store.alarms().push_back(a);
+        }
+    }
+    // A second alarm for the last note with one: its card shows the first.
+    Json later = alarm_at("later", "2026-03-09", "07:00");
+    later["note_id"] = "n" + std::to_string((n - 1) / 3 * 3);
+    store.alarms().push_back(later);
+    start();
+    app->show("notes");
+    QApplication::processEvents();
+    auto titles = [&] {
+        std::vector<std::string> out;
+        for (QLabel* l : root->findChildren<QLabel*>())
+            if (l->text().startsWith("Note "))
+                out.push_back(l->text().toStdString());
+        return out;
+    };
+    const size_t first = titles().size();
+    EXPECT_GE(first, NOTE_CARD_BATCH);
+    EXPECT_LT(first, static_cast<size_t>(n));
+    ASSERT_GT(app->shell()->scroll->bar->maximum(), 0);
+    for (int i = 0; i < 20 && titles().size() < static_cast<size_t>(n); ++i) {
+        app->shell()->scroll->bar->setValue(app->shell()->scroll->bar->maximum());
+        QApplication::processEvents();
+    }
+    std::vector<std::string> want;
+    for (int i = 0; i < n; ++i)
+        want.push_back("Note " + std::to_string(i));
+    EXPECT_EQ(titles(), want);
+    const auto badges = root->findChildren<QLabel*>("note_badge");
+    EXPECT_EQ(badges.size(), static_cast<size_t>((n + 2) / 3));
+    for (QLabel* b : badges)
+        EXPECT_EQ(b->text(), "\u25C9  06 Mar, 06:30 PM");
 }
 
 TEST_F(Notes, ReminderOffDeletesTheAlarmAndOnAgainMakesANewOne) {

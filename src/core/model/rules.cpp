@@ -211,6 +211,22 @@ Json new_alarm(const Json& settings, LocalDateTime current, std::optional<LocalD
     return a;
 }
 
+namespace {
+
+// A day's alarms by their time text, those with the same text in list order.
+void by_time(std::vector<Json*>& list) {
+    std::vector<std::pair<std::string, Json*>> keyed;
+    keyed.reserve(list.size());
+    for (Json* a : list)
+        keyed.emplace_back(text_or(*a, "time"), a);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i] = keyed[i].second;
+}
+
+} // namespace
+
 std::vector<Json*> alarms_on(Json& alarms, year_month_day day) {
     std::vector<Json*> out;
     if (!alarms.is_array())
@@ -220,8 +236,25 @@ std::vector<Json*> alarms_on(Json& alarms, year_month_day day) {
         if (dt && year_month_day{floor<days>(*dt)} == day)
             out.push_back(&a);
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Json* x, const Json* y) { return text_or(*x, "time") < text_or(*y, "time"); });
+    by_time(out);
+    return out;
+}
+
+std::map<year_month_day, std::vector<Json*>> alarms_by_day(Json& alarms, year_month_day first,
+                                                           year_month_day last) {
+    std::map<year_month_day, std::vector<Json*>> out;
+    if (!alarms.is_array())
+        return out;
+    for (auto& a : alarms) {
+        auto dt = alarm_dt(a);
+        if (!dt)
+            continue;
+        const year_month_day day{floor<days>(*dt)};
+        if (day >= first && day <= last)
+            out[day].push_back(&a);
+    }
+    for (auto& [day, list] : out)
+        by_time(list);
     return out;
 }
 

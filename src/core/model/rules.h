@@ -7,6 +7,7 @@
 #include "model/time.h"
 
 #include <array>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,9 @@ void advance(Json& a, LocalDateTime current);
 Json new_alarm(const Json& settings, LocalDateTime current, std::optional<LocalDateTime> when = std::nullopt);
 // Alarms whose regular date is day, by time text; equal times keep store order.
 std::vector<Json*> alarms_on(Json& alarms, std::chrono::year_month_day day);
+// alarms_on for every day from first to last, in one pass over the alarms.
+std::map<std::chrono::year_month_day, std::vector<Json*>>
+alarms_by_day(Json& alarms, std::chrono::year_month_day first, std::chrono::year_month_day last);
 // An alarm that started ringing and was never answered (the program ended while
 // its popup was open): it rings again once at the next start.
 bool rang_unanswered(const Json& a);

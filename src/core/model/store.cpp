@@ -1,5 +1,6 @@
 #include "model/store.h"
 
+#include "model/json_read.h"
 #include "model/protected_link.h"
 #include "model/time.h"
 #include "platform/platform.h"
@@ -38,7 +39,7 @@ void Store::load() {
         in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!in)
             throw std::runtime_error("cannot read " + file_.string());
-        parsed = Json::parse(bytes);
+        parsed = read_json(bytes);
         if (!parsed.is_object())
             throw std::runtime_error("the top level is not an object");
         for (const char* list : {"alarms", "notes"})

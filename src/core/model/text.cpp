@@ -1,6 +1,8 @@
 #include "model/text.h"
 
 #include <climits>
+#include <cstdint>
+#include <cstring>
 
 namespace tw {
 
@@ -33,6 +35,48 @@ std::string upper(std::string_view s) {
     for (char& c : out)
         c = upper(c);
     return out;
+}
+
+bool is_utf8(std::string_view in) {
+    const auto* s = reinterpret_cast<const unsigned char*>(in.data());
+    const size_t n = in.size();
+    size_t i = 0;
+    while (i < n) {
+        // Eight ASCII bytes at a time: most stored text is ASCII.
+        if (i + 8 <= n) {
+            uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            if (!(word & 0x8080808080808080ull)) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t need = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            need = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            need = 2;
+            lo = c == 0xE0 ? 0xA0 : 0x80;
+            hi = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            need = 3;
+            lo = c == 0xF0 ? 0x90 : 0x80;
+            hi = c == 0xF4 ? 0x8F : 0xBF;
+        }
+        if (!need || i + need >= n || s[i + 1] < lo || s[i + 1] > hi)
+            return false;
+        for (size_t j = 2; j <= need; ++j)
+            if ((s[i + j] & 0xC0) != 0x80)
+                return false;
+        i += need + 1;
+    }
+    return true;
 }
 
 std::string utf8_lossy(std::string_view in) {

@@ -21,6 +21,9 @@ std::string upper(std::string_view s);
 // surrogate, beyond U+10FFFF) becomes one U+FFFD per maximal subpart.
 std::string utf8_lossy(std::string_view s);
 
+// Whether s is well-formed UTF-8 throughout (none of what utf8_lossy replaces).
+bool is_utf8(std::string_view s);
+
 // A decimal whole number, blanks around it allowed, with an optional sign;
 // nothing otherwise. Too many digits saturate at +-LLONG_MAX.
 std::optional<long long> parse_whole(std::string_view s);

@@ -15,6 +15,9 @@
 #include <cstdlib>
 #include <future>
 #include <iostream>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
 
 int main(int argc, char** argv) {
@@ -33,6 +36,11 @@ int main(int argc, char** argv) {
     RINGER.set_sound_dir(paths.sounds);
     CLICK = click_sound;
     // The data file is read while Qt starts.
+#ifdef __GLIBC__
+    // One heap for every thread: a worker's own heap grows in small mprotect steps,
+    // which made a large data file load a fifth slower than on the main thread.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     auto loading = std::async(std::launch::async, [&paths] { return std::make_unique<Store>(paths.file); });
 
     int rc = 0;

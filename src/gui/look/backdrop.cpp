@@ -73,6 +73,15 @@ Cover cover_for(QSize full, int w, int h) {
     return c;
 }
 
+// A strong blur leaves nothing finer than a few pixels: such a picture is decoded,
+// cropped and blurred at up to blur / 4 times below the window's size and then
+// stretched, which gives the same picture for a fraction of the work.
+QSize decode_need(const BackdropSettings& s, QSize need) {
+    const double reduce = std::max(1.0, s.blur / 4.0);
+    return QSize(std::max(1, static_cast<int>(std::ceil(need.width() / reduce))),
+                 std::max(1, static_cast<int>(std::ceil(need.height() / reduce))));
+}
+
 uint32_t pixel(Rgb c) {
     return 0xff000000u | (static_cast<uint32_t>(c.r) << 16) | (static_cast<uint32_t>(c.g) << 8) |
            static_cast<uint32_t>(c.b);
@@ -117,8 +126,9 @@ void Backdrop::_load_src(const BackdropSettings& s, QSize need) {
         return; // refused unread: a decompression bomb or a picture far beyond any screen
     reader.setAllocationLimit(static_cast<int>(MAX_PICTURE_PIXELS * 4 / (1024 * 1024) + 1));
     // A picture much larger than the window is decoded reduced by the JPEG decoder
-    // itself (1/2, 1/4, 1/8), never below the size the window needs, so the Lanczos
-    // pass that follows gives the same picture at a fraction of the work.
+    // itself (1/2, 1/4, 1/8), never below need (the window's size, or less under a
+    // strong blur: decode_need), so the passes that follow give the same picture at
+    // a fraction of the work.
     int denom = 1;
     if (decoder_reduction && reader.supportsOption(QImageIOHandler::ScaledSize)) {
         const Cover c = cover_for(full, need.width(), need.height());
@@ -146,7 +156,18 @@ void Backdrop::_load_src(const BackdropSettings& s, QSize need) {
 QImage Backdrop::_picture(const BackdropSettings& s, int w, int h, double ratio) {
     const Cover c = cover_for(src_full, w, h);
     const double fx = static_cast<double>(src.width()) / c.nw, fy = static_cast<double>(src.height()) / c.nh;
-    QImage out = imaging::resize_lanczos(src, w, h, QRectF(c.left * fx, c.top * fy, w * fx, h * fy));
+    const QRectF box(c.left * fx, c.top * fy, w * fx, h * fy);
+    if (s.blur > 0 && src_denom_ > 1 && (fx < 1 || fy < 1)) {
+        // Decoded below the window's size under a strong blur: crop and blur at the
+        // decoded size, then stretch.
+        const double f = std::min(1.0, std::min(fx, fy));
+        const int sw = std::max(2, static_cast<int>(std::lround(w * f)));
+        const int sh = std::max(2, static_cast<int>(std::lround(h * f)));
+        QImage small = imaging::resize_lanczos(src, sw, sh, box);
+        imaging::gaussian_blur(small, s.blur * ratio * sw / w);
+        return imaging::resize_bicubic(small, w, h);
+    }
+    QImage out = imaging::resize_lanczos(src, w, h, box);
     if (s.blur > 0)
         imaging::gaussian_blur(out, s.blur * ratio);
     return out;
@@ -189,11 +210,11 @@ QImage Backdrop::image_for(int w, int h, double ratio) {
     const int dh = std::max(1, static_cast<int>(std::lround(h * ratio)));
     if (!src_key || *src_key != s) {
         src_key = s;
-        _load_src(s, QSize(dw, dh));
+        _load_src(s, decode_need(s, QSize(dw, dh)));
         photo = QImage();
-    } else if (!_src_covers(QSize(dw, dh))) {
+    } else if (!_src_covers(decode_need(s, QSize(dw, dh)))) {
         // The window outgrew the reduced decode: read the picture again, larger.
-        _load_src(s, QSize(dw, dh));
+        _load_src(s, decode_need(s, QSize(dw, dh)));
         photo = QImage();
     }
     if (!photo.isNull() && size == QSize(w, h) && dpr == ratio && key == s)

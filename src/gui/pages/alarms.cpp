@@ -55,18 +55,27 @@ bool alarm_on(const Json& a) {
 }
 
 std::vector<const Json*> alarms_in_page_order(const Json& alarms) {
-    std::vector<const Json*> out;
+    // Each alarm's keys are read once, not inside the comparison.
+    struct Keyed {
+        bool on;
+        std::optional<LocalDateTime> when;
+        const Json* alarm;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(alarms.size());
     for (const auto& a : alarms)
-        out.push_back(&a);
-    std::stable_sort(out.begin(), out.end(), [](const Json* x, const Json* y) {
-        const bool ox = alarm_on(*x), oy = alarm_on(*y);
-        if (ox != oy)
-            return ox;
-        const auto tx = alarm_dt(*x), ty = alarm_dt(*y);
-        if (!tx || !ty)
-            return tx.has_value() && !ty.has_value();
-        return *tx < *ty;
+        keyed.push_back({alarm_on(a), alarm_dt(a), &a});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& x, const Keyed& y) {
+        if (x.on != y.on)
+            return x.on;
+        if (!x.when || !y.when)
+            return x.when.has_value() && !y.when.has_value();
+        return *x.when < *y.when;
     });
+    std::vector<const Json*> out;
+    out.reserve(keyed.size());
+    for (const Keyed& k : keyed)
+        out.push_back(k.alarm);
     return out;
 }
 

@@ -49,8 +49,13 @@ year_month_day ymd_of(LocalDateTime t) {
 
 // ------------------------------------------------------------------ DayCell
 
-DayCell::DayCell(QWidget* parent, year_month_day d, CalendarPage& app)
-    : QAbstractButton(parent), day(d), app_(app) {
+DayCell::DayCell(QWidget* parent, year_month_day d, CalendarPage& app, const std::vector<Json*>& day_alarms)
+    : QAbstractButton(parent), day(d), app_(app), alarm_count_(day_alarms.size()) {
+    for (size_t i = 0; i < day_alarms.size() && i < 3; ++i) {
+        const Json& a = *day_alarms[i];
+        marks_.push_back(
+            {flag_of(a, "enabled", true), std::string(priority_or(text_or(a, "priority"), "Normal").colour)});
+    }
     setFixedSize(S(54), S(54));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
@@ -82,9 +87,8 @@ void DayCell::_paint(bool h) {
         fill = GLASS, ink = TEXT_DIM;
     }
     dots.clear();
-    auto alarms = alarms_on(app_.store().alarms(), day);
     const LocalDateTime at_day{local_days{day}};
-    const size_t n = alarms.size();
+    const size_t n = alarm_count_;
     const QString name = QString("%1 %2 %3, %4")
                              .arg(q(format_time(at_day, "%A")))
                              .arg(static_cast<unsigned>(day.day()))
@@ -93,14 +97,13 @@ void DayCell::_paint(bool h) {
                                                                          : QString("%1 alarms").arg(n));
     if (accessibleName() != name)
         setAccessibleName(name);
-    for (size_t i = 0; i < alarms.size() && i < 3; ++i) {
-        const Json& a = *alarms[i];
+    for (const Mark& m : marks_) {
         if (selected)
             dots.emplace_back(SELECTED_INK);
-        else if (!flag_of(a, "enabled", true))
+        else if (!m.enabled)
             dots.emplace_back(FADED_INK);
         else
-            dots.emplace_back(priority_or(text_or(a, "priority"), "Normal").colour);
+            dots.emplace_back(m.colour);
     }
     update();
 }
@@ -185,6 +188,9 @@ void CalendarPage::_page_calendar() {
     auto* bl = box_of(body);
     const year_month_day shown = ymd_of(cal_month);
     const year_month_day sel = ymd_of(cal_day);
+    // One pass over the alarms for every day of the grid.
+    const auto grid_days = month_grid(shown);
+    auto by_day = alarms_by_day(store_.alarms(), grid_days.front(), grid_days.back());
 
     auto add_card = [&](Card* card, int top, int bottom) {
         auto* holder = frame(body, BG);
@@ -235,9 +241,12 @@ void CalendarPage::_page_calendar() {
             g->addWidget(head, 0, c);
             g->setColumnStretch(c, 1);
         }
-        const auto days_shown = month_grid(shown);
+        const auto& days_shown = grid_days;
+        const std::vector<Json*> none;
         for (size_t i = 0; i < days_shown.size(); ++i) {
-            auto* cell = new DayCell(grid_host, days_shown[i], *this);
+            auto found = by_day.find(days_shown[i]);
+            auto* cell =
+                new DayCell(grid_host, days_shown[i], *this, found == by_day.end() ? none : found->second);
             auto* wrap = frame(grid_host, GLASS);
             auto* wl = vbox(wrap);
             wl->setContentsMargins(0, 3, 0, 3);
@@ -261,7 +270,8 @@ void CalendarPage::_page_calendar() {
             top, "\uFF0B  Add alarm on this day", [this, sel] { open_form({}, sel); }, GLASS, TEAL,
             INK_ON_ACCENT, &f, 16, 8));
         l->addWidget(top);
-        auto alarms = alarms_on(store_.alarms(), sel);
+        auto alarms = sel >= grid_days.front() && sel <= grid_days.back() ? by_day[sel]
+                                                                          : alarms_on(store_.alarms(), sel);
         if (alarms.empty()) {
             l->addSpacing(12);
             l->addWidget(label(card->body, "No alarms on this day.", 10, MUTED, GLASS), 0, Qt::AlignLeft);

@@ -20,7 +20,9 @@ class CalendarPage;
 class DayCell : public QAbstractButton {
     Q_OBJECT
 public:
-    DayCell(QWidget* parent, std::chrono::year_month_day day, CalendarPage& app);
+    // day_alarms: the day's alarms in order, as alarms_on gives them.
+    DayCell(QWidget* parent, std::chrono::year_month_day day, CalendarPage& app,
+            const std::vector<Json*>& day_alarms);
     void _paint(bool hover);
 
     std::chrono::year_month_day day;
@@ -42,6 +44,14 @@ protected:
 private:
     CalendarPage& app_;
     FocusMark* mark_ = nullptr;
+    // The first three alarms' looks and the day's count, kept from the build: a
+    // hover repaints without looking through every alarm again.
+    struct Mark {
+        bool enabled;
+        std::string colour;
+    };
+    std::vector<Mark> marks_;
+    size_t alarm_count_ = 0;
 };
 
 // The days the grid shows for the month of first: whole weeks, Sunday first.

@@ -27,8 +27,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
+#include <memory>
+#include <unordered_map>
 
 namespace tw {
 
@@ -96,13 +99,50 @@ void NotesPage::_page_notes() {
     grid->setSpacing(0);
     for (int c = 0; c < 3; ++c)
         grid->setColumnStretch(c, 1);
-    for (size_t i = 0; i < notes.size(); ++i)
-        _note_card(grid_host, notes[i], static_cast<int>(i / 3), static_cast<int>(i % 3));
+    // Each note's alarm, the first in the list as alarm_for_note finds it, in one pass.
+    auto alarm_of = std::make_shared<std::unordered_map<std::string, size_t>>();
+    const Json& alarms = store_.alarms();
+    for (size_t i = 0; i < alarms.size(); ++i)
+        if (auto note_id = text_of(alarms[i], "note_id"))
+            alarm_of->emplace(std::move(*note_id), i);
+    // Cards come a batch at a time, the next whenever the view comes within a page
+    // of the end: a long list costs nothing for cards nobody scrolls to.
+    auto built = std::make_shared<size_t>(0);
+    auto more = [this, grid_host, alarm_of, built] {
+        const Json& list = store_.notes();
+        const Json& all = store_.alarms();
+        const size_t end = std::min(list.size(), *built + NOTE_CARD_BATCH);
+        for (; *built < end; ++*built) {
+            const Json& note = list[*built];
+            auto found = alarm_of->find(text_or(note, "id"));
+            const Json* alarm =
+                found != alarm_of->end() && found->second < all.size() ? &all[found->second] : nullptr;
+            _note_card(grid_host, note, alarm, static_cast<int>(*built / 3), static_cast<int>(*built % 3));
+        }
+    };
+    // Built hidden and shown once: a visible parent would queue a show for every card.
+    grid_host->hide();
+    more();
     box_of(body)->addWidget(grid_host);
     box_of(body)->addStretch(1);
+    grid_host->show();
+    if (notes.size() <= NOTE_CARD_BATCH)
+        return;
+    connect(area->bar, &QScrollBar::valueChanged, area, [this, area, built, more](int value) {
+        if (*built < store_.notes().size() && value >= area->bar->maximum() - area->bar->pageStep())
+            more();
+    });
+    // A window taller than the cards built so far fills itself once laid out.
+    connect(
+        area, &ScrollArea::laid_out, area,
+        [this, built, more](int range) {
+            if (*built < store_.notes().size() && range == 0)
+                more();
+        },
+        Qt::QueuedConnection);
 }
 
-QWidget* NotesPage::_note_card(QWidget* parent, const Json& note, int row_i, int column) {
+QWidget* NotesPage::_note_card(QWidget* parent, const Json& note, const Json* alarm, int row_i, int column) {
     const std::string c = drawable(note_colour(note));
     const std::string id = text_or(note, "id");
     auto* holder = frame(parent, BG);
@@ -120,8 +160,8 @@ QWidget* NotesPage::_note_card(QWidget* parent, const Json& note, int row_i, int
     body_lbl->setObjectName("note_body");
     l->addWidget(body_lbl, 1);
     l->addSpacing(10);
-    if (const Json* a = store_.alarm_for_note(id)) {
-        auto when = alarm_dt(*a);
+    if (alarm) {
+        auto when = alarm_dt(*alarm);
         auto* badge =
             label(card->body,
                   q("\u25C9  " + (when ? format_time(*when, "%d %b, %I:%M %p") : std::string("alarm set"))),

@@ -30,6 +30,9 @@ class TimeWheel;
 inline constexpr std::array<const char*, 6> NOTE_COLORS{"#ffd166", "#ff9f2f", "#ff77b7",
                                                         "#4ecdc4", "#a78bfa", "#8ed081"};
 
+// Notes built with the page and at each step of scrolling: whole rows of three.
+inline constexpr size_t NOTE_CARD_BATCH = 24;
+
 // "Body trimmed, cut to 200 characters with ... when longer", as a note card shows it.
 QString card_body(const std::string& body);
 
@@ -38,7 +41,8 @@ class NotesPage : public Page {
 public:
     using Page::Page;
     void _page_notes();
-    QWidget* _note_card(QWidget* parent, const Json& note, int row, int column);
+    // alarm: the note's alarm, or null.
+    QWidget* _note_card(QWidget* parent, const Json& note, const Json* alarm, int row, int column);
     void _del_note(std::string note_id);
     // Opens the modal editor for the note with that id, or for a new note; returns at once.
     QWidget* note_editor(const std::string& note_id = {});
