@@ -34,6 +34,12 @@ protected:
                 }};
     }
 
+    // The main window shown and the event loop run once: the first scheduler run.
+    static void shown(QWidget& root) {
+        root.show();
+        QApplication::processEvents();
+    }
+
     Json alarm_at(const char* id, const char* date, const char* time, const char* repeat = "Once") {
         Json a = new_alarm(Json::object(), clock.now());
         a["id"] = id;
@@ -60,6 +66,7 @@ TEST_F(AppTest, OverdueAlarmsOpenPopupsInOneTickAndAreWritten) {
     store.save();
     MainWindow root;
     App app(&root, store, clock, dialogs());
+    shown(root);
     EXPECT_EQ(app.ringing, (std::set<std::string>{"a1", "a2"}));
     EXPECT_EQ(app.popups().size(), 2u);
     Json saved = Json::parse(test::read_file(dir / "data.json"));
@@ -86,6 +93,7 @@ TEST_F(AppTest, DoneAndSnoozeWriteTheRecordAndClose) {
     store.alarms().push_back(alarm_at("s", "2026-03-05", "08:00"));
     MainWindow root;
     App app(&root, store, clock, dialogs());
+    shown(root);
     ASSERT_EQ(app.popups().size(), 2u);
     auto* done = qobject_cast<AlarmPopup*>(app.popups()[0]);
     auto* snooze = qobject_cast<AlarmPopup*>(app.popups()[1]);
@@ -115,6 +123,7 @@ TEST_F(AppTest, AnsweringAfterTheAlarmWasDeletedWritesNothing) {
     store.alarms().push_back(alarm_at("gone", "2026-03-05", "08:00"));
     MainWindow root;
     App app(&root, store, clock, dialogs());
+    shown(root);
     auto* popup = qobject_cast<AlarmPopup*>(app.popups().at(0));
     store.delete_alarm("gone");
     answer = true;
@@ -129,6 +138,7 @@ TEST_F(AppTest, PopupRefusesEveryOrdinaryClose) {
     store.alarms().push_back(alarm_at("x", "2026-03-05", "08:00"));
     MainWindow root;
     App app(&root, store, clock, dialogs());
+    shown(root);
     auto* popup = qobject_cast<AlarmPopup*>(app.popups().at(0));
     EXPECT_FALSE(popup->close());
     EXPECT_TRUE(popup->isVisible());
@@ -145,7 +155,22 @@ TEST_F(AppTest, UnansweredRingRingsAgainOnceAtStart) {
     store.alarms().push_back(quiet);
     MainWindow root;
     App app(&root, store, clock, dialogs());
+    shown(root);
     EXPECT_EQ(app.ringing, (std::set<std::string>{"med"}));
+}
+
+TEST_F(AppTest, FirstSchedulerRunComesAfterTheMainWindowIsShown) {
+    Store store(dir / "data.json");
+    store.alarms().push_back(alarm_at("x", "2026-03-05", "08:00"));
+    MainWindow root;
+    App app(&root, store, clock, dialogs());
+    QApplication::processEvents();
+    EXPECT_TRUE(app.popups().empty()) << "a popup before the main window";
+    root.show();
+    EXPECT_TRUE(app.popups().empty()) << "a popup while the main window was being shown";
+    QApplication::processEvents();
+    ASSERT_EQ(app.popups().size(), 1u);
+    EXPECT_TRUE(app.popups()[0]->isVisible());
 }
 
 TEST_F(AppTest, CloseWithoutTrayAsksAndNoKeepsRunning) {
@@ -169,6 +194,7 @@ TEST_F(AppTest, QuitEndsEvenWithPopupOpen) {
     MainWindow root;
     root.show();
     App app(&root, store, clock, dialogs());
+    shown(root);
     ASSERT_EQ(app.popups().size(), 1u);
     app.really_quit();
     EXPECT_TRUE(app.quitting());

@@ -75,6 +75,7 @@ std::optional<std::filesystem::path> Ringer::sound_path(const std::string& name)
 void Ringer::start(const std::string& sound, bool force_volume) {
     stop();
     busy_ = true;
+    sound_ = sound;
     stop_ = std::make_shared<StopEvent>();
     auto path = sound_path(sound);
     if (path && out_.available && out_.available() && out_.loop) {

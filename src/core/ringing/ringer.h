@@ -58,6 +58,8 @@ public:
     // Back to idle: the sound stops and the volume loop ends within its wait.
     void stop();
     bool busy() const { return busy_; }
+    // The sound name of the last start while busy; for tests and diagnostics.
+    const std::string& sound() const { return sound_; }
     // True while an alarm rings (busy, and not with a preview).
     bool alarm_ringing() const { return busy_ && preview_ == 0; }
 
@@ -84,6 +86,7 @@ private:
     Store* store_ = nullptr;
     std::chrono::milliseconds period_{4000};
     bool busy_ = false;
+    std::string sound_;
     unsigned long preview_ = 0;      // token of the preview playing, 0 otherwise
     unsigned long last_preview_ = 0; // last token handed out
     std::shared_ptr<StopEvent> stop_;

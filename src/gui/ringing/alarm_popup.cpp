@@ -59,9 +59,9 @@ QString qs(std::string_view s) {
 
 } // namespace
 
-AlarmPopup::AlarmPopup(Host& app, const Json& alarm, bool test_ring)
+AlarmPopup::AlarmPopup(Host& app, const Json& alarm, bool test_ring, std::optional<LocalDateTime> due)
     : QWidget(nullptr, Qt::Window), fired_at(app.current()), app_(app), id_(text_or(alarm, "id")),
-      title_(text_or(alarm, "title")), test_ring_(test_ring) {
+      title_(text_or(alarm, "title")), test_ring_(test_ring), due_(due) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("alarm_popup");
     const Priority& p = priority_or(text_or(alarm, "priority"), "High");
@@ -86,8 +86,9 @@ AlarmPopup::AlarmPopup(Host& app, const Json& alarm, bool test_ring)
     QTimer::singleShot(250, this, &AlarmPopup::_keep_top);
     QTimer::singleShot(1000, this, &AlarmPopup::_tick);
 
-    RINGER.start(text_or(alarm, "sound", setting_default("sound").get<std::string>()),
-                 setting_flag(s, "force_volume"));
+    sound_ = text_or(alarm, "sound", setting_default("sound").get<std::string>());
+    force_volume_ = setting_flag(s, "force_volume");
+    ring();
     raise();
     activateWindow();
     // Typing goes straight into the note; Tab reaches the buttons.
@@ -118,6 +119,11 @@ void AlarmPopup::_build(const Json& alarm) {
     const std::string pri_name = std::string(priority_or(text_or(alarm, "priority"), "High").name);
     hl->addWidget(head_lbl, 0, Qt::AlignLeft | Qt::AlignVCenter);
     hl->addStretch(1);
+    count_lbl = label(head, {}, 10, MUTED, BG_DEEP, FS, true);
+    count_lbl->setObjectName("count");
+    count_lbl->setContentsMargins(0, 0, 24, 0);
+    count_lbl->hide();
+    hl->addWidget(count_lbl, 0, Qt::AlignRight | Qt::AlignVCenter);
     hl->addWidget(
         label(head, QString::fromStdString(upper(pri_name) + "  PRIORITY"), 10, MUTED, BG_DEEP, FS, true), 0,
         Qt::AlignRight | Qt::AlignVCenter);
@@ -199,6 +205,14 @@ void AlarmPopup::_build(const Json& alarm) {
     pending_lbl->setObjectName("pending");
     pending_lbl->setContentsMargins(0, 12, 0, 0);
     kl->addWidget(pending_lbl);
+    if (due_) {
+        if (const std::string late = late_line(*due_, fired_at); !late.empty()) {
+            late_lbl = label(card->body, QString::fromStdString(late), 10, pri, POPUP_CARD, FS, true);
+            late_lbl->setObjectName("late");
+            late_lbl->setContentsMargins(0, 4, 0, 0);
+            kl->addWidget(late_lbl);
+        }
+    }
     auto* card_holder = new QWidget(body);
     auto* chl2 = new QVBoxLayout(card_holder);
     chl2->setContentsMargins(0, 10, 0, 6);
@@ -295,10 +309,24 @@ void AlarmPopup::_blink() {
     QTimer::singleShot(blink_ms, this, &AlarmPopup::_blink);
 }
 
+void AlarmPopup::ring() {
+    RINGER.start(sound_, force_volume_);
+}
+
+void AlarmPopup::set_stack_place(bool top, int pos, int count) {
+    top_ = top;
+    if (!top)
+        _hold_keyboard(false);
+    count_lbl->setText(QString("%1 of %2").arg(pos).arg(count));
+    count_lbl->setVisible(count > 1);
+}
+
 void AlarmPopup::_keep_top() {
     if (!_alive)
         return;
-    if (setting_flag(app_.store().settings(), "keep_on_top")) {
+    // Only the popup on top raises itself: the others stay under it, so what the
+    // user sees is what keys and clicks answer.
+    if (top_ && setting_flag(app_.store().settings(), "keep_on_top")) {
         if (!(windowFlags() & Qt::WindowStaysOnTopHint)) {
             setWindowFlag(Qt::WindowStaysOnTopHint, true);
             show();
@@ -306,7 +334,7 @@ void AlarmPopup::_keep_top() {
         raise();
     }
     // A grab refused at activation (the window manager held the keyboard) is tried again.
-    if (isActiveWindow())
+    if (top_ && isActiveWindow())
         _hold_keyboard(true);
     QTimer::singleShot(900, this, &AlarmPopup::_keep_top);
 }
@@ -324,8 +352,10 @@ void AlarmPopup::_nope() {
 }
 
 void AlarmPopup::_silence() {
-    RINGER.stop();
+    silenced_ = true;
     mute_btn->set_text("Sound silenced");
+    // Another popup that still rings takes the ringer over; else it stops.
+    app_.ring_on();
 }
 
 void AlarmPopup::_snooze(int minutes) {
@@ -345,11 +375,24 @@ void AlarmPopup::_snooze(int minutes) {
 }
 
 void AlarmPopup::_done() {
+    if (asking_) {
+        // One question per popup: the open one comes forward instead.
+        for (auto* box : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (box->isWindow() && box->isVisible()) {
+                box->raise();
+                box->activateWindow();
+            }
+        return;
+    }
     const QString shown = title_.empty() ? QString("Reminder") : QString::fromStdString(title_);
+    asking_ = true;
     // Modal to this popup only; the answer finds the record again by id.
     app_.ask(this, "Confirm", "Confirm that this is really done?\n\n" + shown,
              [self = QPointer<AlarmPopup>(this)](bool yes) {
-                 if (yes && self && self->_alive)
+                 if (!self)
+                     return;
+                 self->asking_ = false;
+                 if (yes && self->_alive)
                      self->_finish();
              });
 }
@@ -371,7 +414,7 @@ void AlarmPopup::_close() {
         return;
     _alive = false;
     _hold_keyboard(false);
-    RINGER.stop();
+    // The App hands the ringer to the next popup still ringing, or stops it.
     app_.popup_closed(id_);
     if (isFullScreen())
         showNormal();
@@ -415,7 +458,7 @@ void AlarmPopup::_hold_keyboard(bool on) {
 void AlarmPopup::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
     if (e->type() == QEvent::ActivationChange)
-        _hold_keyboard(isActiveWindow());
+        _hold_keyboard(top_ && isActiveWindow());
     if (e->type() == QEvent::WindowStateChange && _alive && (windowState() & Qt::WindowMinimized)) {
         // A minimised alarm comes straight back.
         QTimer::singleShot(0, this, [this] {
