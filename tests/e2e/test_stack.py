@@ -2,9 +2,11 @@
 X server, answered with real keys, heard on the sound server's null sink."""
 import datetime
 import os
+import subprocess
 import unittest
 
-from harness import ProgramTest, active_window, alarm, overdue, stacking, stays, wait_for, window_name, xdotool
+from harness import (Program, ProgramTest, active_window, alarm, overdue, stacking, stamp, stays, wait_for,
+                     window_name, xdotool)
 from test_sound import listen, rms
 
 TITLES = {"aaaaaaaaaaaa": "Standup", "bbbbbbbbbbbb": "Budget call"}
@@ -65,6 +67,70 @@ class Stack(ProgramTest):
         self.assertTrue(wait_for(lambda: not p.windows("^Tockwell - " + TITLES[other_id] + "$"), timeout=5))
         if os.environ.get("PULSE_SERVER"):
             self.assertTrue(wait_for(lambda: rms(listen(0.3)) < 0.01, timeout=5), "the sound went on")
+
+
+# Reads the popup's texts as a screen reader does, through AT-SPI on a private bus.
+READ_TEXTS = r"""
+import sys, time, pyatspi
+def walk(node, depth=0):
+    if depth > 30 or node is None:
+        return
+    try:
+        if node.name:
+            print(node.name)
+        for i in range(node.childCount):
+            walk(node.getChildAtIndex(i), depth + 1)
+    except Exception:
+        pass
+desktop = pyatspi.Registry.getDesktop(0)
+for i in range(desktop.childCount):
+    app = desktop.getChildAtIndex(i)
+    if app is not None and app.name == "Tockwell":
+        walk(app)
+"""
+
+
+class Late(ProgramTest):
+    def bus(self):
+        """A private session bus with the accessibility bus on it; its address."""
+        r, w = os.pipe()
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--print-address={w}"], pass_fds=(w,))
+        os.close(w)
+        self.addCleanup(lambda: (bus.kill(), bus.wait()))
+        with os.fdopen(r) as f:
+            address = f.readline().strip()
+        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address)
+        launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (launcher.kill(), launcher.wait()))
+        return address
+
+    def test_an_alarm_due_three_days_before_start_says_how_late_it_is(self):
+        if not os.path.exists("/usr/libexec/at-spi-bus-launcher"):
+            self.skipTest("needs at-spi2-core")
+        address = self.bus()
+        due = (datetime.datetime.now() - datetime.timedelta(days=3)).replace(second=0, microsecond=0)
+        d, hm = stamp(due)
+        p = self.program({"alarms": [alarm("cccccccccccc", d, hm, title="Quarterly report")], "notes": [],
+                          "settings": {"startup_done": True}})
+        plain = p.env
+        p.env = lambda: {**plain(), "DBUS_SESSION_BUS_ADDRESS": address, "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
+        p.start()
+        self.assertTrue(p.wait_window("^Tockwell - Quarterly report$"), "no popup")
+        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address)
+        day = due.strftime("%a ") + str(due.day) + due.strftime(" %b")
+        if due.year != datetime.datetime.now().year:
+            day += due.strftime(" %Y")
+        want = f"Due {day}, {due.strftime('%I:%M %p').lstrip('0')} \u2014 3d 0h late"
+
+        seen = []
+
+        def texts():
+            r = subprocess.run(["/usr/bin/python3", "-c", READ_TEXTS], env=env, capture_output=True, text=True,
+                               timeout=60)
+            seen[:] = [r.stdout[-2000:], r.stderr[-500:]]
+            return want in r.stdout.splitlines()
+        self.assertTrue(wait_for(texts, timeout=30, interval=0.5), f"no line {want!r} in {seen}")
 
 
 if __name__ == "__main__":

@@ -317,7 +317,7 @@ void AlarmPopup::set_stack_place(bool top, int pos, int count) {
     top_ = top;
     if (!top)
         _hold_keyboard(false);
-    count_lbl->setText(QString("%1 of %2").arg(pos).arg(count));
+    count_lbl->setText(count > 1 ? QString("%1 of %2").arg(pos).arg(count) : QString());
     count_lbl->setVisible(count > 1);
 }
 
