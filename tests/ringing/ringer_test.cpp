@@ -1,5 +1,6 @@
 #include "model/store.h"
 #include "ringing/ringer.h"
+#include "ringing/sounds.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@ struct FakeOutput {
     std::condition_variable cv;
     std::vector<std::string> calls; // "loop siren.wav", "once _click.wav", "stop"
     std::vector<Push> pushes;
+    std::vector<std::string> wavs; // what loop memory played
     std::atomic<bool> available = true;
     std::atomic<bool> throwing = false;
 
@@ -47,6 +49,13 @@ struct FakeOutput {
                 cv.notify_all();
                 if (throwing)
                     throw std::runtime_error("no volume today");
+            },
+            [this](std::string wav) {
+                {
+                    std::lock_guard lock(m);
+                    wavs.push_back(wav);
+                }
+                record("loop memory");
             },
         };
     }
@@ -184,12 +193,23 @@ TEST_F(RingerTest, UnknownSoundsRingTheSiren) {
               (std::vector<std::string>{"stop", "loop siren.wav", "stop", "loop siren.wav"}));
 }
 
-TEST_F(RingerTest, ASoundThatCannotBeMadeStillRingsWithTheVolumeLoop) {
-    ringer.set_sound_dir(dir / "gone");
-    ringer.start("Siren", true);
-    EXPECT_TRUE(ringer.busy());
-    EXPECT_EQ(fake.take_calls(), (std::vector<std::string>{"stop"}));
+// A sounds folder that cannot take the file (gone, full, read-only): the sound
+// plays from memory, with the volume loop, and the next start tries the file again.
+TEST_F(RingerTest, ASoundThatCannotBeWrittenPlaysFromMemory) {
+    test::write_file(dir / "not-a-folder", "x");
+    ringer.set_sound_dir(dir / "not-a-folder" / "sounds");
+    for (auto [name, gen] : {std::pair{"Bell", &_gen_bell}, {"Trumpet", &_gen_siren}}) {
+        SCOPED_TRACE(name);
+        ringer.start(name, true);
+        EXPECT_TRUE(ringer.busy());
+        EXPECT_EQ(fake.take_calls(), (std::vector<std::string>{"stop", "loop memory"}));
+        ASSERT_FALSE(fake.wavs.empty());
+        EXPECT_EQ(fake.wavs.back(), wav_bytes(gen(44100)));
+    }
     EXPECT_TRUE(fake.wait_pushes(2));
+    ringer.set_sound_dir(dir.path());
+    ringer.start("Bell", false);
+    EXPECT_EQ(fake.take_calls(), (std::vector<std::string>{"stop", "loop bell.wav"}));
 }
 
 TEST_F(RingerTest, FailingPlatformCallsAreIgnored) {

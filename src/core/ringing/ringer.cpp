@@ -45,6 +45,7 @@ SoundOutput platform_sound_output() {
         [](const std::filesystem::path& p) { platform::sound_once(p); },
         [] { platform::sound_stop(); },
         [](void* window, int steps) { force_max_volume(window, steps); },
+        [](std::string wav) { platform::sound_loop_wav(std::move(wav)); },
     };
 }
 
@@ -78,9 +79,18 @@ void Ringer::start(const std::string& sound, bool force_volume) {
     sound_ = sound;
     stop_ = std::make_shared<StopEvent>();
     auto path = sound_path(sound);
-    if (path && out_.available && out_.available() && out_.loop) {
+    if (out_.available && out_.available()) {
         try {
-            out_.loop(*path);
+            if (path && out_.loop) {
+                out_.loop(*path);
+            } else if (!path && out_.loop_wav) {
+                // The sounds folder cannot take the file (full, read-only): an alarm
+                // is never silent for that, it plays from memory.
+                const SoundGen* gen = find_sound_gen(sound);
+                if (!gen)
+                    gen = find_sound_gen("Siren");
+                out_.loop_wav(wav_bytes(gen->gen(44100)));
+            }
         } catch (...) {
         }
     }

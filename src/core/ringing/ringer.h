@@ -27,6 +27,8 @@ struct SoundOutput {
     std::function<void()> stop;
     // Called on the volume loop's worker thread.
     std::function<void(void* window, int steps)> push_volume;
+    // Loops the bytes of a WAV file: the sound when its file cannot be written.
+    std::function<void(std::string wav)> loop_wav;
 };
 SoundOutput platform_sound_output();
 

@@ -84,6 +84,8 @@ bool sound_available();
 // Loops a WAV file in the background until sound_stop, replacing what played
 // before. Failures (no sound server, no device, a damaged file) are silent.
 void sound_loop(const std::filesystem::path& wav);
+// The same from the bytes of a WAV file held in memory (when no file could be written).
+void sound_loop_wav(std::string wav);
 // Plays a WAV file once in the background; silent on failure.
 void sound_once(const std::filesystem::path& wav);
 // Ends every sound of the process.

@@ -96,15 +96,9 @@ uint16_t le16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 
-// Reads a RIFF WAVE file with integer PCM (8, 16, 24, 32 bit) or 32-bit float
-// samples. Nothing for a file that is missing, damaged or of another kind.
-std::shared_ptr<const Pcm> read_wav(const std::filesystem::path& path) {
-    if (!pulse().loaded)
-        return nullptr; // nothing could play it
-    std::ifstream f(path, std::ios::binary);
-    if (!f)
-        return nullptr;
-    std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+// Reads the bytes of a RIFF WAVE file with integer PCM (8, 16, 24, 32 bit) or
+// 32-bit float samples. Nothing for bytes that are damaged or of another kind.
+std::shared_ptr<const Pcm> parse_wav(const std::vector<uint8_t>& b) {
     if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
         return nullptr;
     auto pcm = std::make_shared<Pcm>();
@@ -145,6 +139,15 @@ std::shared_ptr<const Pcm> read_wav(const std::filesystem::path& path) {
         pos = body + len + (len & 1);
     }
     return nullptr;
+}
+
+std::shared_ptr<const Pcm> read_wav(const std::filesystem::path& path) {
+    if (!pulse().loaded)
+        return nullptr; // nothing could play it
+    std::ifstream f(path, std::ios::binary);
+    if (!f)
+        return nullptr;
+    return parse_wav(std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>()));
 }
 
 // One playing stream and what it plays. Owned by the stream's callbacks: freed
@@ -407,6 +410,15 @@ bool sound_available() {
 
 void sound_loop(const std::filesystem::path& wav) {
     auto pcm = read_wav(wav);
+    if (!pcm) {
+        sound_stop();
+        return;
+    }
+    Pulse::get().loop(std::move(pcm));
+}
+
+void sound_loop_wav(std::string wav) {
+    auto pcm = pulse().loaded ? parse_wav(std::vector<uint8_t>(wav.begin(), wav.end())) : nullptr;
     if (!pcm) {
         sound_stop();
         return;

@@ -14,6 +14,15 @@ void sound_loop(const std::filesystem::path& wav) {
     PlaySoundW(wav.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_LOOP);
 }
 
+// SND_MEMORY plays from the buffer while it loops: it is kept until the next sound
+// replaces it, and the one playing is stopped before that.
+void sound_loop_wav(std::string wav) {
+    static std::string playing;
+    PlaySoundW(nullptr, nullptr, SND_PURGE);
+    playing = std::move(wav);
+    PlaySoundW(reinterpret_cast<LPCWSTR>(playing.data()), nullptr, SND_MEMORY | SND_ASYNC | SND_LOOP);
+}
+
 // SND_NOWAIT: a click never waits for the sound driver.
 void sound_once(const std::filesystem::path& wav) {
     PlaySoundW(wav.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT | SND_NOWAIT);
