@@ -13,14 +13,17 @@
 #include "model/settings.h"
 #include "model/text.h"
 #include "model/text_format.h"
+#include "ringing/cover.h"
 #include "ringing/ringer.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -74,13 +77,25 @@ AlarmPopup::AlarmPopup(Host& app, const Json& alarm, bool test_ring, std::option
     const Json& s = app.store().settings();
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     _build(alarm);
+    // The screen the user works on; every other one gets a cover.
+    QScreen* where = alarm_screen(app.window());
+    if (where)
+        setScreen(where);
+    const QPoint origin = where ? where->geometry().topLeft() : QPoint(0, 0);
     if (setting_flag(s, "fullscreen")) {
+        if (where)
+            setGeometry(where->geometry());
         showFullScreen();
     } else {
         resize(1000, 680);
-        move(80, 50);
+        move(origin + QPoint(80, 50));
         show();
     }
+    update_covers();
+    // Screens plugged in or out while it rings: checked once Qt has settled them.
+    const auto recheck = [this] { QTimer::singleShot(0, this, &AlarmPopup::update_covers); };
+    connect(qApp, &QGuiApplication::screenAdded, this, recheck);
+    connect(qApp, &QGuiApplication::screenRemoved, this, recheck);
 
     QTimer::singleShot(120, this, &AlarmPopup::_blink);
     QTimer::singleShot(250, this, &AlarmPopup::_keep_top);
@@ -274,6 +289,46 @@ void AlarmPopup::_build(const Json& alarm) {
     _flash = {inner, head, body, clock_row, chip_row, note_row, actions, footer};
 }
 
+AlarmPopup::~AlarmPopup() {
+    for (auto& c : covers_)
+        delete c.data();
+}
+
+std::vector<AlarmCover*> AlarmPopup::covers() const {
+    std::vector<AlarmCover*> out;
+    for (const auto& c : covers_)
+        if (c)
+            out.push_back(c);
+    return out;
+}
+
+void AlarmPopup::update_covers() {
+    QScreen* own = screen();
+    std::erase_if(covers_, [&](QPointer<AlarmCover>& c) {
+        if (c && _alive && c->covered() && c->covered() != own)
+            return false;
+        delete c.data();
+        return true;
+    });
+    if (!_alive)
+        return;
+    const QString title = title_.empty() ? QString("Reminder") : QString::fromStdString(title_);
+    for (QScreen* s : QGuiApplication::screens()) {
+        if (s == own || std::any_of(covers_.begin(), covers_.end(), [&](auto& c) { return c->covered() == s; }))
+            continue;
+        auto* c = new AlarmCover(s, own, title, pri, [this] { return !_alive || app_.quitting(); });
+        connect(c, &AlarmCover::wants_popup, this, &AlarmPopup::come_forward);
+        covers_.emplace_back(c);
+    }
+}
+
+void AlarmPopup::come_forward() {
+    if (!_alive)
+        return;
+    raise();
+    activateWindow();
+}
+
 Json* AlarmPopup::record() {
     return app_.store().get(id_);
 }
@@ -306,6 +361,8 @@ void AlarmPopup::_blink() {
                 set_bg(l, base);
         }
     }
+    for (AlarmCover* c : covers())
+        c->set_phase(_blink_on);
     QTimer::singleShot(blink_ms, this, &AlarmPopup::_blink);
 }
 
@@ -327,6 +384,8 @@ void AlarmPopup::_keep_top() {
     // Only the popup on top raises itself: the others stay under it, so what the
     // user sees is what keys and clicks answer.
     if (top_ && setting_flag(app_.store().settings(), "keep_on_top")) {
+        for (AlarmCover* c : covers())
+            c->keep_top();
         if (!(windowFlags() & Qt::WindowStaysOnTopHint)) {
             setWindowFlag(Qt::WindowStaysOnTopHint, true);
             show();
@@ -414,6 +473,7 @@ void AlarmPopup::_close() {
         return;
     _alive = false;
     _hold_keyboard(false);
+    update_covers(); // all go
     // The App hands the ringer to the next popup still ringing, or stops it.
     app_.popup_closed(id_);
     if (isFullScreen())

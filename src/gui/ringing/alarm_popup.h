@@ -5,6 +5,7 @@
 #include "model/records.h"
 #include "model/time.h"
 
+#include <QPointer>
 #include <QString>
 #include <optional>
 #include <QWidget>
@@ -16,6 +17,7 @@ class QLineEdit;
 
 namespace tw {
 
+class AlarmCover;
 class Host;
 class RButton;
 
@@ -37,6 +39,9 @@ public:
     // takes the keys); "pos of count" shows when several are open.
     void set_stack_place(bool top, int pos, int count);
     bool on_top() const { return top_; }
+    // The windows that cover every other screen while it rings.
+    std::vector<AlarmCover*> covers() const;
+    ~AlarmPopup() override;
 
     // Asks for confirmation; _finish runs on a yes.
     void _done();
@@ -79,6 +84,9 @@ private:
     void _build(const Json& alarm);
     void _close();
     void _hold_keyboard(bool on);
+    // One cover on every screen but the popup's, none on its own.
+    void update_covers();
+    void come_forward();
     Json* record(); // the store's record, looked up by id when answered
 
     Host& app_;
@@ -92,6 +100,7 @@ private:
     std::string sound_;
     bool force_volume_ = true;
     std::optional<LocalDateTime> due_;
+    std::vector<QPointer<AlarmCover>> covers_;
 };
 
 } // namespace tw
