@@ -392,6 +392,9 @@ void AlarmPopup::_keep_top() {
         }
         raise();
     }
+    // Wayland has no raising: the most it allows is a request to be activated.
+    if (top_ && !asking_ && !isActiveWindow() && QGuiApplication::platformName().startsWith("wayland"))
+        activateWindow();
     // A grab refused at activation (the window manager held the keyboard) is tried again.
     if (top_ && isActiveWindow())
         _hold_keyboard(true);
