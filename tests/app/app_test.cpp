@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace tw {
@@ -185,6 +188,37 @@ TEST_F(AppTest, CloseWithoutTrayAsksAndNoKeepsRunning) {
     EXPECT_EQ(questions[0],
               "Close Tockwell|Close the app completely?\n\nAlarms will NOT ring while it is closed.");
     EXPECT_TRUE(root.isVisible());
+    EXPECT_FALSE(app.quitting());
+}
+
+// Quitting silences every alarm: the close question's default answer is No, so
+// Enter keeps the program running.
+TEST_F(AppTest, CloseQuestionDefaultsToNo) {
+    QWidget owner;
+    owner.show();
+    std::vector<bool> answers;
+    Dialogs::standard().ask_no_first(&owner, "Close Tockwell", "Close the app completely?",
+                                     [&](bool yes) { answers.push_back(yes); });
+    auto* box = owner.findChild<QMessageBox*>();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::No));
+    QTest::keyClick(box, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(answers, std::vector<bool>{false});
+
+    // The App asks its close question that way.
+    Store store(dir / "data.json");
+    MainWindow root;
+    Dialogs d = dialogs();
+    std::vector<QString> careful;
+    d.ask_no_first = [&](QWidget*, const QString& t, const QString&, const std::function<void(bool)>& done) {
+        careful.push_back(t);
+        done(false);
+    };
+    App app(&root, store, clock, d);
+    shown(root);
+    app.on_close();
+    EXPECT_EQ(careful, std::vector<QString>{"Close Tockwell"});
     EXPECT_FALSE(app.quitting());
 }
 

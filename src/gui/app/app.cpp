@@ -319,7 +319,8 @@ void App::on_close() {
     }
     // The tray may still wait for the first paint; a close in that moment needs it now.
     _after_first_paint();
-    if (setting_flag(store_.settings(), "close_to_tray") && tray && tray->has_icon()) {
+    // Checked now: the tray host may have gone away since the icon was made.
+    if (setting_flag(store_.settings(), "close_to_tray") && tray && tray->shown()) {
         root->hide();
         set_status("Running in the background");
         if (!_tray_hint) {
@@ -328,10 +329,11 @@ void App::on_close() {
         }
         return;
     }
-    ask(root, "Close Tockwell", "Close the app completely?\n\nAlarms will NOT ring while it is closed.",
-        [this](bool yes) {
-            if (!yes)
-                return;
+    const auto& asker = dialogs_.ask_no_first ? dialogs_.ask_no_first : dialogs_.ask_yes_no;
+    asker(root, "Close Tockwell", "Close the app completely?\n\nAlarms will NOT ring while it is closed.",
+          [self = QPointer<App>(this), this](bool yes) {
+              if (!self || !yes)
+                  return;
             // An alarm may have fallen due while the question was open.
             if (!ringing.empty())
                 dialogs_.warning(root, "Alarm ringing", "Confirm the ringing alarm first.");
