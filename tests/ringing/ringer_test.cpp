@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -32,6 +33,7 @@ struct FakeOutput {
     std::vector<std::string> calls; // "loop siren.wav", "once _click.wav", "stop"
     std::vector<Push> pushes;
     std::vector<std::string> wavs; // what loop memory played
+    std::vector<Push> restores;    // steps: how many pushes came before it
     std::atomic<bool> available = true;
     std::atomic<bool> throwing = false;
 
@@ -56,6 +58,10 @@ struct FakeOutput {
                     wavs.push_back(wav);
                 }
                 record("loop memory");
+            },
+            [this] {
+                std::lock_guard lock(m);
+                restores.push_back({std::this_thread::get_id(), static_cast<int>(pushes.size())});
             },
         };
     }
@@ -210,6 +216,32 @@ TEST_F(RingerTest, ASoundThatCannotBeWrittenPlaysFromMemory) {
     ringer.set_sound_dir(dir.path());
     ringer.start("Bell", false);
     EXPECT_EQ(fake.take_calls(), (std::vector<std::string>{"stop", "loop bell.wav"}));
+}
+
+// The volume goes back once the ringing is over: after the last push, not while a
+// new start replaces the sound, and never when nothing forced it.
+TEST_F(RingerTest, TheVolumeIsPutBackWhenTheRingingEnds) {
+    ringer.set_volume_period(5ms);
+    auto restores = [&] {
+        std::lock_guard lock(fake.m);
+        return fake.restores;
+    };
+    ringer.start("Siren", true);
+    ASSERT_TRUE(fake.wait_pushes(3));
+    ringer.start("Bell", true); // another popup's sound
+    ASSERT_TRUE(fake.wait_pushes(6));
+    EXPECT_TRUE(restores().empty()) << "put back while still ringing";
+    ringer.stop();
+    ASSERT_TRUE(wait_until([&] { return !restores().empty(); }));
+    std::this_thread::sleep_for(30ms); // a few periods: nothing more may come
+    ASSERT_EQ(restores().size(), 1u);
+    EXPECT_EQ(static_cast<size_t>(restores()[0].steps), fake.pushes_now().size()) << "a push after the restore";
+    EXPECT_NE(restores()[0].thread, std::this_thread::get_id());
+
+    ringer.start("Siren", false);
+    ringer.stop();
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(restores().size(), 1u) << "nothing forced, nothing to put back";
 }
 
 TEST_F(RingerTest, FailingPlatformCallsAreIgnored) {

@@ -46,6 +46,7 @@ SoundOutput platform_sound_output() {
         [] { platform::sound_stop(); },
         [](void* window, int steps) { force_max_volume(window, steps); },
         [](std::string wav) { platform::sound_loop_wav(std::move(wav)); },
+        [] { platform::restore_volume(); },
     };
 }
 
@@ -74,7 +75,8 @@ std::optional<std::filesystem::path> Ringer::sound_path(const std::string& name)
 }
 
 void Ringer::start(const std::string& sound, bool force_volume) {
-    stop();
+    ++*starts_;
+    silence();
     busy_ = true;
     sound_ = sound;
     stop_ = std::make_shared<StopEvent>();
@@ -107,8 +109,9 @@ void Ringer::start_volume_loop() {
     std::promise<void> done;
     auto finished = done.get_future().share();
     try {
-        std::thread([ev = stop_, push = out_.push_volume, loops = loops_, period = period_,
-                     before = last_loop_done_, done = std::move(done)]() mutable {
+        std::thread([ev = stop_, push = out_.push_volume, restore = out_.restore_volume, loops = loops_,
+                     period = period_, starts = starts_, mine = starts_->load(), before = last_loop_done_,
+                     done = std::move(done)]() mutable {
             if (before.valid())
                 before.wait();
             if (!ev->is_set()) {
@@ -124,6 +127,12 @@ void Ringer::start_volume_loop() {
                 while (!ev->wait_for(period))
                     force(20);
                 --*loops;
+                if (restore && starts->load() == mine) {
+                    try {
+                        restore();
+                    } catch (...) {
+                    }
+                }
             }
             done.set_value();
         }).detach();
@@ -134,6 +143,10 @@ void Ringer::start_volume_loop() {
 }
 
 void Ringer::stop() {
+    silence();
+}
+
+void Ringer::silence() {
     if (stop_)
         stop_->fire();
     busy_ = false;

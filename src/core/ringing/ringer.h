@@ -29,6 +29,9 @@ struct SoundOutput {
     std::function<void(void* window, int steps)> push_volume;
     // Loops the bytes of a WAV file: the sound when its file cannot be written.
     std::function<void(std::string wav)> loop_wav;
+    // Puts back the volume the pushes changed; on the volume loop's thread, after
+    // its last push, once the ringing has ended (not when a new sound replaced it).
+    std::function<void()> restore_volume;
 };
 SoundOutput platform_sound_output();
 
@@ -57,7 +60,8 @@ public:
     // Rings: stops whatever played, loops sound, and with force_volume starts the
     // volume loop (52 steps at once, 20 every period until stop).
     void start(const std::string& sound = "Siren", bool force_volume = true);
-    // Back to idle: the sound stops and the volume loop ends within its wait.
+    // Back to idle: the sound stops and the volume loop ends within its wait,
+    // then puts the volume back as it found it.
     void stop();
     bool busy() const { return busy_; }
     // The sound name of the last start while busy; for tests and diagnostics.
@@ -82,6 +86,7 @@ public:
 private:
     struct StopEvent;
     void start_volume_loop();
+    void silence();
 
     SoundOutput out_;
     std::filesystem::path sound_dir_;
@@ -94,6 +99,8 @@ private:
     std::shared_ptr<StopEvent> stop_;
     std::shared_future<void> last_loop_done_;
     std::shared_ptr<std::atomic<int>> loops_ = std::make_shared<std::atomic<int>>(0);
+    // Counts starts: a loop whose start is still the last one restores the volume.
+    std::shared_ptr<std::atomic<unsigned long>> starts_ = std::make_shared<std::atomic<unsigned long>>(0);
 };
 
 extern Ringer RINGER;

@@ -95,6 +95,10 @@ void sound_stop();
 // desktop. Elsewhere: unmutes the default output and raises it to 100 % (steps
 // unused), without waiting for the sound server.
 void push_volume_up(void* window, int steps);
+// Puts the output volume and mute state back as they were before the first
+// push_volume_up since the last restore; safe from any thread, never waits.
+// Where the state cannot be read back this does nothing.
+void restore_volume();
 
 // ---- self-update -------------------------------------------------------------
 // Empty when candidate carries a valid code signature (Windows: Authenticode)

@@ -189,15 +189,9 @@ public:
         pulse().pa_threaded_mainloop_unlock(ml_);
     }
 
-    void push_volume() {
-        if (!ml_)
-            return;
-        pulse().pa_threaded_mainloop_lock(ml_);
-        want_volume_ = true;
-        if (connect())
-            apply();
-        pulse().pa_threaded_mainloop_unlock(ml_);
-    }
+    void push_volume() { want(want_volume_); }
+    // Queued behind any push still on its way: the server answers in order.
+    void restore_volume() { want(want_restore_); }
 
 private:
     Pulse() {
@@ -208,6 +202,16 @@ private:
             pulse().pa_threaded_mainloop_free(ml_);
             ml_ = nullptr;
         }
+    }
+
+    void want(bool& what) {
+        if (!ml_)
+            return;
+        pulse().pa_threaded_mainloop_lock(ml_);
+        what = true;
+        if (connect())
+            apply();
+        pulse().pa_threaded_mainloop_unlock(ml_);
     }
 
     void play(std::shared_ptr<const Pcm> pcm, bool looped) {
@@ -272,6 +276,11 @@ private:
         if (want_volume_) {
             want_volume_ = false;
             if (auto* op = pulse().pa_context_get_server_info(ctx_, &Pulse::on_server_info, nullptr))
+                pulse().pa_operation_unref(op);
+        }
+        if (want_restore_) {
+            want_restore_ = false;
+            if (auto* op = pulse().pa_context_get_server_info(ctx_, &Pulse::on_server_info, &restoring_))
                 pulse().pa_operation_unref(op);
         }
     }
@@ -362,7 +371,22 @@ private:
             pulse().pa_stream_disconnect(s);
     }
 
-    static void on_server_info(pa_context* c, const pa_server_info* info, void*) {
+    // restore: non-null for a restore, null for a push.
+    static void on_server_info(pa_context* c, const pa_server_info* info, void* restore) {
+        if (restore) {
+            // Back to the sink that was changed, wherever the default went meanwhile.
+            Pulse& p = get();
+            if (!p.saved_)
+                return;
+            p.saved_ = false;
+            if (auto* op = pulse().pa_context_set_sink_volume_by_index(c, p.saved_index_, &p.saved_volume_,
+                                                                       nullptr, nullptr))
+                pulse().pa_operation_unref(op);
+            if (auto* op = pulse().pa_context_set_sink_mute_by_index(c, p.saved_index_, p.saved_mute_, nullptr,
+                                                                     nullptr))
+                pulse().pa_operation_unref(op);
+            return;
+        }
         if (!info || !info->default_sink_name)
             return;
         if (auto* op = pulse().pa_context_get_sink_info_by_name(c, info->default_sink_name,
@@ -371,10 +395,17 @@ private:
     }
 
     // Unmutes the sink and lifts every channel below 100 % to 100 %; louder
-    // channels stay as they are.
+    // channels stay as they are. The first push after a restore keeps what it found.
     static void on_sink_info(pa_context* c, const pa_sink_info* info, int eol, void*) {
         if (eol || !info)
             return;
+        Pulse& p = get();
+        if (!p.saved_) {
+            p.saved_ = true;
+            p.saved_index_ = info->index;
+            p.saved_volume_ = info->volume;
+            p.saved_mute_ = info->mute;
+        }
         if (info->mute) {
             if (auto* op = pulse().pa_context_set_sink_mute_by_index(c, info->index, 0, nullptr, nullptr))
                 pulse().pa_operation_unref(op);
@@ -399,6 +430,13 @@ private:
     std::shared_ptr<const Pcm> want_loop_; // looped until stop, also across reconnects
     std::shared_ptr<const Pcm> want_once_;
     bool want_volume_ = false;
+    bool want_restore_ = false;
+    char restoring_ = 0; // its address tags a restore's server-info request
+    // The sink's state before the first push (read and written on the loop's thread).
+    bool saved_ = false;
+    uint32_t saved_index_ = 0;
+    pa_cvolume saved_volume_{};
+    int saved_mute_ = 0;
     static inline std::atomic<Pulse*> made_{nullptr};
 };
 
@@ -438,6 +476,11 @@ void sound_stop() {
 
 void push_volume_up(void*, int) {
     Pulse::get().push_volume();
+}
+
+void restore_volume() {
+    if (Pulse* p = Pulse::made())
+        p->restore_volume();
 }
 
 } // namespace tw::platform

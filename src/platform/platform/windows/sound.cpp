@@ -46,4 +46,7 @@ void push_volume_up(void* window, int steps) {
         SendMessageW(target, WM_APPCOMMAND, reinterpret_cast<WPARAM>(target), volume_up);
 }
 
+// The volume-up commands leave no state to read back here.
+void restore_volume() {}
+
 } // namespace tw::platform
