@@ -56,6 +56,12 @@ template <typename Box> std::pair<QWidget*, Box*> frame(QWidget* parent, int l, 
     return {w, lay};
 }
 
+bool under_xwayland() {
+    static const bool yes =
+        QGuiApplication::platformName() == "xcb" && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return yes;
+}
+
 QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
@@ -395,6 +401,21 @@ void AlarmPopup::_keep_top() {
     // Wayland has no raising: the most it allows is a request to be activated.
     if (top_ && !asking_ && !isActiveWindow() && QGuiApplication::platformName().startsWith("wayland"))
         activateWindow();
+    // Under Xwayland the compositor stacks the windows and ignores raising; it takes
+    // full screen when asked on a window it has mapped (it may not have, the first
+    // time or two), and then puts the window above.
+    if (top_ && !asking_ && (!isActiveWindow() || asked_full_screen_ < 1) && under_xwayland() &&
+        isFullScreen()) {
+        ++asked_full_screen_;
+        setWindowState(windowState() & ~Qt::WindowFullScreen);
+        // Asked again once the compositor has taken the first request.
+        QTimer::singleShot(150, this, [this] {
+            if (!_alive)
+                return;
+            setWindowState(windowState() | Qt::WindowFullScreen);
+            activateWindow();
+        });
+    }
     // A grab refused at activation (the window manager held the keyboard) is tried again.
     if (top_ && isActiveWindow())
         _hold_keyboard(true);

@@ -97,6 +97,7 @@ private:
     bool silenced_ = false;
     bool asking_ = false; // the Confirm question is open
     bool top_ = true;
+    int asked_full_screen_ = 0; // times asked again, under Xwayland
     std::string sound_;
     bool force_volume_ = true;
     std::optional<LocalDateTime> due_;
