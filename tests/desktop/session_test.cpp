@@ -11,8 +11,8 @@ TEST(Session, X11WhereverAWaylandSessionOffersIt) {
         std::optional<std::string> want;
     };
     const Case cases[] = {
-        {nullptr, ":0", "wayland-0", "xcb;wayland"}, // GNOME or KDE on Wayland, with Xwayland
-        {"", ":1", "wayland-1", "xcb;wayland"},      // set but empty counts as unset
+        {nullptr, ":0", "wayland-0", "xcb;wayland"},   // GNOME or KDE on Wayland, with Xwayland
+        {"", ":1", "wayland-1", "xcb;wayland"},        // set but empty counts as unset
         {nullptr, nullptr, "wayland-0", std::nullopt}, // no X server: native Wayland
         {nullptr, ":0", nullptr, std::nullopt},        // plain X11: Qt's own default
         {"wayland", ":0", "wayland-0", std::nullopt},  // the user's choice stands
@@ -24,7 +24,8 @@ TEST(Session, X11WhereverAWaylandSessionOffersIt) {
 }
 
 TEST(Session, OneLineForNativeWaylandOnly) {
-    EXPECT_NE(wayland_notice("wayland").find("Wayland lets no window stay above the others"), std::string::npos);
+    EXPECT_NE(wayland_notice("wayland").find("Wayland lets no window stay above the others"),
+              std::string::npos);
     EXPECT_FALSE(wayland_notice("wayland-egl").empty());
     EXPECT_TRUE(wayland_notice("xcb").empty());
     EXPECT_TRUE(wayland_notice("offscreen").empty());

@@ -30,7 +30,8 @@ TEST(TextFormat, LateLineSaysWhenItWasDueAndHowLate) {
         {due, due + std::chrono::seconds(59), ""}, // an ordinary tick
         {due, due + std::chrono::minutes(3), "Due Thu 3 Dec, 9:00 AM \u2014 3m 0s late"},
         {due, due + std::chrono::hours(98), "Due Thu 3 Dec, 9:00 AM \u2014 4d 2h late"},
-        {make_dt(2026, 12, 31, 23, 30), make_dt(2027, 1, 2, 8, 0), "Due Thu 31 Dec 2026, 11:30 PM \u2014 1d 8h late"},
+        {make_dt(2026, 12, 31, 23, 30), make_dt(2027, 1, 2, 8, 0),
+         "Due Thu 31 Dec 2026, 11:30 PM \u2014 1d 8h late"},
         {due, due - std::chrono::hours(1), ""}, // the clock went back
     };
     for (auto [d, rang, want] : cases)

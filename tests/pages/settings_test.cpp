@@ -326,8 +326,9 @@ TEST_F(SettingsPage, FixedTexts) {
     EXPECT_TRUE(has(QString("Data file:  ") + QString::fromStdString(store.file().string())));
     EXPECT_TRUE(has(QString("Tockwell %1  \u2022  Vontrellis | Dravimo").arg(APP_VERSION)));
     // No tray host offscreen: the line says what closing does there.
-    EXPECT_TRUE(has("This desktop shows no tray icons, so the \u2715 button quits Tockwell (it asks first) and "
-                    "alarms ring only while it runs."));
+    EXPECT_TRUE(
+        has("This desktop shows no tray icons, so the \u2715 button quits Tockwell (it asks first) and "
+            "alarms ring only while it runs."));
     EXPECT_TRUE(has("Not synced yet"));
 }
 

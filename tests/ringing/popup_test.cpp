@@ -302,7 +302,8 @@ TEST_F(Popup, LateRingSaysWhenItWasDue) {
     EXPECT_EQ(text(app->popups()[0], "late"), "Due Mon 2 Mar, 7:00 AM \u2014 3d 2h late");
     EXPECT_EQ(app->popups()[1]->findChild<QLabel*>("late"), nullptr);
     // The pending line stays as it was.
-    EXPECT_EQ(qobject_cast<AlarmPopup*>(app->popups()[0])->pending_lbl->text(), "Set on 02 Jan 2026, 08:30 AM");
+    EXPECT_EQ(qobject_cast<AlarmPopup*>(app->popups()[0])->pending_lbl->text(),
+              "Set on 02 Jan 2026, 08:30 AM");
 }
 
 TEST_F(Popup, QuitClosesItAnyway) {

@@ -235,7 +235,8 @@ TEST_F(RingerTest, TheVolumeIsPutBackWhenTheRingingEnds) {
     ASSERT_TRUE(wait_until([&] { return !restores().empty(); }));
     std::this_thread::sleep_for(30ms); // a few periods: nothing more may come
     ASSERT_EQ(restores().size(), 1u);
-    EXPECT_EQ(static_cast<size_t>(restores()[0].steps), fake.pushes_now().size()) << "a push after the restore";
+    EXPECT_EQ(static_cast<size_t>(restores()[0].steps), fake.pushes_now().size())
+        << "a push after the restore";
     EXPECT_NE(restores()[0].thread, std::this_thread::get_id());
 
     ringer.start("Siren", false);

@@ -96,9 +96,11 @@ std::string late_line(LocalDateTime due, LocalDateTime rang) {
     if (late < minutes(1))
         return {};
     const auto day = static_cast<unsigned>(year_month_day{floor<days>(due)}.day());
-    const bool same_year = year_month_day{floor<days>(due)}.year() == year_month_day{floor<days>(rang)}.year();
-    return "Due " + format_time(due, "%a ") + std::to_string(day) + format_time(due, same_year ? " %b" : " %b %Y") +
-           ", " + clock_text(due) + " \u2014 " + human_gap(duration_cast<seconds>(late)) + " late";
+    const bool same_year =
+        year_month_day{floor<days>(due)}.year() == year_month_day{floor<days>(rang)}.year();
+    return "Due " + format_time(due, "%a ") + std::to_string(day) +
+           format_time(due, same_year ? " %b" : " %b %Y") + ", " + clock_text(due) + " \u2014 " +
+           human_gap(duration_cast<seconds>(late)) + " late";
 }
 
 std::string greeting_for(LocalDateTime t) {

@@ -334,12 +334,12 @@ void App::on_close() {
           [self = QPointer<App>(this), this](bool yes) {
               if (!self || !yes)
                   return;
-            // An alarm may have fallen due while the question was open.
-            if (!ringing.empty())
-                dialogs_.warning(root, "Alarm ringing", "Confirm the ringing alarm first.");
-            else
-                really_quit();
-        });
+              // An alarm may have fallen due while the question was open.
+              if (!ringing.empty())
+                  dialogs_.warning(root, "Alarm ringing", "Confirm the ringing alarm first.");
+              else
+                  really_quit();
+          });
 }
 
 void App::_clock() {

@@ -320,7 +320,8 @@ void AlarmPopup::update_covers() {
         return;
     const QString title = title_.empty() ? QString("Reminder") : QString::fromStdString(title_);
     for (QScreen* s : QGuiApplication::screens()) {
-        if (s == own || std::any_of(covers_.begin(), covers_.end(), [&](auto& c) { return c->covered() == s; }))
+        if (s == own ||
+            std::any_of(covers_.begin(), covers_.end(), [&](auto& c) { return c->covered() == s; }))
             continue;
         auto* c = new AlarmCover(s, own, title, pri, [this] { return !_alive || app_.quitting(); });
         connect(c, &AlarmCover::wants_popup, this, &AlarmPopup::come_forward);

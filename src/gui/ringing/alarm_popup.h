@@ -7,8 +7,8 @@
 
 #include <QPointer>
 #include <QString>
-#include <optional>
 #include <QWidget>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,8 +27,7 @@ public:
     // test_ring: opened from the Alarms page; its buttons only close it and the
     // store is never written. due: when the alarm fell due, if it is known; a ring
     // well after it says how late it is.
-    AlarmPopup(Host& app, const Json& alarm, bool test_ring,
-               std::optional<LocalDateTime> due = std::nullopt);
+    AlarmPopup(Host& app, const Json& alarm, bool test_ring, std::optional<LocalDateTime> due = std::nullopt);
     const std::string& alarm_id() const { return id_; }
 
     // Ringing and not silenced: its sound is wanted.

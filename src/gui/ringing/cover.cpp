@@ -41,7 +41,8 @@ AlarmCover::AlarmCover(QScreen* screen, QScreen* popup_screen, const QString& ti
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("alarm_cover");
     setWindowTitle(QString("%1 - %2 - other screen").arg(APP_NAME, title_));
-    const QString where = popup_screen ? " " + direction_to(screen->geometry(), popup_screen->geometry()) : "";
+    const QString where =
+        popup_screen ? " " + direction_to(screen->geometry(), popup_screen->geometry()) : "";
     const QString arrow = where.contains("left")    ? "\u25C0  "
                           : where.contains("right") ? "\u25B6  "
                           : where.contains("above") ? "\u25B2  "

@@ -147,7 +147,8 @@ std::shared_ptr<const Pcm> read_wav(const std::filesystem::path& path) {
     std::ifstream f(path, std::ios::binary);
     if (!f)
         return nullptr;
-    return parse_wav(std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>()));
+    return parse_wav(
+        std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>()));
 }
 
 // One playing stream and what it plays. Owned by the stream's callbacks: freed
@@ -382,8 +383,8 @@ private:
             if (auto* op = pulse().pa_context_set_sink_volume_by_index(c, p.saved_index_, &p.saved_volume_,
                                                                        nullptr, nullptr))
                 pulse().pa_operation_unref(op);
-            if (auto* op = pulse().pa_context_set_sink_mute_by_index(c, p.saved_index_, p.saved_mute_, nullptr,
-                                                                     nullptr))
+            if (auto* op = pulse().pa_context_set_sink_mute_by_index(c, p.saved_index_, p.saved_mute_,
+                                                                     nullptr, nullptr))
                 pulse().pa_operation_unref(op);
             return;
         }
