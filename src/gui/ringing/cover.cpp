@@ -43,11 +43,7 @@ AlarmCover::AlarmCover(QScreen* screen, QScreen* popup_screen, const QString& ti
     setWindowTitle(QString("%1 - %2 - other screen").arg(APP_NAME, title_));
     const QString where =
         popup_screen ? " " + direction_to(screen->geometry(), popup_screen->geometry()) : "";
-    const QString arrow = where.contains("left")    ? "\u25C0  "
-                          : where.contains("right") ? "\u25B6  "
-                          : where.contains("above") ? "\u25B2  "
-                                                    : "\u25BC  ";
-    pointer_ = arrow + "Answer it on the screen" + where + ": MARK AS DONE, or snooze.";
+    pointer_ = "Answer it on the screen" + where + ": MARK AS DONE, or snooze.";
     take_screen();
 }
 
