@@ -106,8 +106,9 @@ class Late(ProgramTest):
         return address
 
     def test_an_alarm_due_three_days_before_start_says_how_late_it_is(self):
-        if not os.path.exists("/usr/libexec/at-spi-bus-launcher"):
-            self.skipTest("needs at-spi2-core")
+        if not os.path.exists("/usr/libexec/at-spi-bus-launcher") or subprocess.run(
+                ["/usr/bin/python3", "-c", "import pyatspi"], capture_output=True).returncode != 0:
+            self.skipTest("needs at-spi2-core and python3-pyatspi")
         address = self.bus()
         due = (datetime.datetime.now() - datetime.timedelta(days=3)).replace(second=0, microsecond=0)
         d, hm = stamp(due)
