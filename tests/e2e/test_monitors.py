@@ -88,6 +88,9 @@ class Monitors(ProgramTest):
         self.assertTrue(got_popup, f"the popup is not on the right monitor: {window_geometry(popup)}")
         self.assertTrue(got_cover, f"the cover does not fill the left monitor: {window_geometry(cover[0])}")
         self.assertTrue(self.blinks(3, 3), "the cover does not blink")
+        if os.environ.get("TOCKWELL_SHOTS"):
+            subprocess.run(["import", "-window", "root", os.path.join(os.environ["TOCKWELL_SHOTS"], "monitors.png")],
+                           capture_output=True, timeout=30)
         self.assertTrue(self.blinks(1923, 3), "the popup does not blink")
 
         # A click on the cover does nothing to it; Snooze on the popup ends both.
