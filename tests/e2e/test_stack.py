@@ -2,7 +2,9 @@
 X server, answered with real keys, heard on the sound server's null sink."""
 import datetime
 import os
+import shutil
 import subprocess
+import tempfile
 import unittest
 
 from harness import (Program, ProgramTest, active_window, alarm, overdue, stacking, stamp, stays, wait_for,
@@ -99,10 +101,13 @@ class Late(ProgramTest):
         self.addCleanup(lambda: (bus.kill(), bus.wait()))
         with os.fdopen(r) as f:
             address = f.readline().strip()
-        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address)
+        home = tempfile.mkdtemp(prefix="tockwell-a11y-")
+        self.addCleanup(shutil.rmtree, home, True)
+        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address, HOME=home)
         launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=env,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: (launcher.kill(), launcher.wait()))
+        # Terminated, not killed: it then ends the accessibility bus it started.
+        self.addCleanup(lambda: (launcher.terminate(), launcher.wait()))
         return address
 
     def test_an_alarm_due_three_days_before_start_says_how_late_it_is(self):
