@@ -119,6 +119,11 @@ class Wayland(ProgramTest):
         self.assertTrue(wait_for(lambda: self.popup_shown(inside), timeout=10),
                         f"the other window stayed above the popup: {self.shown(inside)}")
         self.assertTrue(stays(lambda: self.popup_shown(inside), 2.0), "the other window came back above it")
+        # Whatever window the compositor gave the focus, the keys answer the popup.
+        subprocess.run(["xdotool", "key", "--delay", "60", "Tab", "Tab", "Return"], timeout=20,
+                       env=dict(os.environ, DISPLAY=self.xwayland))
+        self.assertTrue(wait_for(lambda: (p.alarm("aaaaaaaaaaaa") or {}).get("snooze_until"), timeout=10),
+                        "the keys did not reach the popup (Tab, Tab, Return snoozes it)")
 
     def test_natively_the_popup_asks_for_full_screen_and_says_what_it_cannot_do(self):
         p = self.start(x11=False, extra={"WAYLAND_DEBUG": "1"})

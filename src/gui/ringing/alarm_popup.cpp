@@ -405,9 +405,15 @@ void AlarmPopup::_keep_top() {
     // Under Xwayland the compositor stacks the windows and ignores raising; it takes
     // full screen when asked on a window it has mapped (it may not have, the first
     // time or two), and then puts the window above.
-    if (top_ && !asking_ && (!isActiveWindow() || asked_full_screen_ < 1) && under_xwayland() &&
-        isFullScreen()) {
+    // Asked once at the start, when it loses the focus, and every few seconds while
+    // another window keeps the focus (each time it shows what is under it for a moment).
+    ++since_full_screen_;
+    const bool ask_again =
+        asked_full_screen_ == 0 || (!isActiveWindow() && (lost_focus_ || since_full_screen_ >= 6));
+    if (top_ && !asking_ && ask_again && under_xwayland() && isFullScreen()) {
         ++asked_full_screen_;
+        since_full_screen_ = 0;
+        lost_focus_ = false;
         setWindowState(windowState() & ~Qt::WindowFullScreen);
         // Asked again once the compositor has taken the first request.
         QTimer::singleShot(150, this, [this] {
@@ -542,8 +548,10 @@ void AlarmPopup::_hold_keyboard(bool on) {
 
 void AlarmPopup::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange)
+    if (e->type() == QEvent::ActivationChange) {
         _hold_keyboard(top_ && isActiveWindow());
+        lost_focus_ = lost_focus_ || !isActiveWindow();
+    }
     if (e->type() == QEvent::WindowStateChange && _alive && (windowState() & Qt::WindowMinimized)) {
         // A minimised alarm comes straight back.
         QTimer::singleShot(0, this, [this] {

@@ -97,6 +97,8 @@ private:
     bool asking_ = false; // the Confirm question is open
     bool top_ = true;
     int asked_full_screen_ = 0; // times asked again, under Xwayland
+    int since_full_screen_ = 0; // keep-top runs since
+    bool lost_focus_ = false;   // since
     std::string sound_;
     bool force_volume_ = true;
     std::optional<LocalDateTime> due_;
