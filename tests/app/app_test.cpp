@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace tw {
@@ -32,6 +35,12 @@ protected:
                     questions.push_back(t + "|" + m);
                     done(answer);
                 }};
+    }
+
+    // The main window shown and the event loop run once: the first scheduler run.
+    static void shown(QWidget& root) {
+        root.show();
+        QApplication::processEvents();
     }
 
     Json alarm_at(const char* id, const char* date, const char* time, const char* repeat = "Once") {
@@ -60,6 +69,7 @@ TEST_F(AppTest, OverdueAlarmsOpenPopupsInOneTickAndAreWritten) {
     store.save();
     MainWindow root;
     App app(&root, store, clock, dialogs());
+    shown(root);
     EXPECT_EQ(app.ringing, (std::set<std::string>{"a1", "a2"}));
     EXPECT_EQ(app.popups().size(), 2u);
     Json saved = Json::parse(test::read_file(dir / "data.json"));
@@ -86,6 +96,7 @@ TEST_F(AppTest, DoneAndSnoozeWriteTheRecordAndClose) {
     store.alarms().push_back(alarm_at("s", "2026-03-05", "08:00"));
     MainWindow root;
     App app(&root, store, clock, dialogs());
+    shown(root);
     ASSERT_EQ(app.popups().size(), 2u);
     auto* done = qobject_cast<AlarmPopup*>(app.popups()[0]);
     auto* snooze = qobject_cast<AlarmPopup*>(app.popups()[1]);
@@ -115,6 +126,7 @@ TEST_F(AppTest, AnsweringAfterTheAlarmWasDeletedWritesNothing) {
     store.alarms().push_back(alarm_at("gone", "2026-03-05", "08:00"));
     MainWindow root;
     App app(&root, store, clock, dialogs());
+    shown(root);
     auto* popup = qobject_cast<AlarmPopup*>(app.popups().at(0));
     store.delete_alarm("gone");
     answer = true;
@@ -129,6 +141,7 @@ TEST_F(AppTest, PopupRefusesEveryOrdinaryClose) {
     store.alarms().push_back(alarm_at("x", "2026-03-05", "08:00"));
     MainWindow root;
     App app(&root, store, clock, dialogs());
+    shown(root);
     auto* popup = qobject_cast<AlarmPopup*>(app.popups().at(0));
     EXPECT_FALSE(popup->close());
     EXPECT_TRUE(popup->isVisible());
@@ -145,7 +158,22 @@ TEST_F(AppTest, UnansweredRingRingsAgainOnceAtStart) {
     store.alarms().push_back(quiet);
     MainWindow root;
     App app(&root, store, clock, dialogs());
+    shown(root);
     EXPECT_EQ(app.ringing, (std::set<std::string>{"med"}));
+}
+
+TEST_F(AppTest, FirstSchedulerRunComesAfterTheMainWindowIsShown) {
+    Store store(dir / "data.json");
+    store.alarms().push_back(alarm_at("x", "2026-03-05", "08:00"));
+    MainWindow root;
+    App app(&root, store, clock, dialogs());
+    QApplication::processEvents();
+    EXPECT_TRUE(app.popups().empty()) << "a popup before the main window";
+    root.show();
+    EXPECT_TRUE(app.popups().empty()) << "a popup while the main window was being shown";
+    QApplication::processEvents();
+    ASSERT_EQ(app.popups().size(), 1u);
+    EXPECT_TRUE(app.popups()[0]->isVisible());
 }
 
 TEST_F(AppTest, CloseWithoutTrayAsksAndNoKeepsRunning) {
@@ -163,12 +191,44 @@ TEST_F(AppTest, CloseWithoutTrayAsksAndNoKeepsRunning) {
     EXPECT_FALSE(app.quitting());
 }
 
+// Quitting silences every alarm: the close question's default answer is No, so
+// Enter keeps the program running.
+TEST_F(AppTest, CloseQuestionDefaultsToNo) {
+    QWidget owner;
+    owner.show();
+    std::vector<bool> answers;
+    Dialogs::standard().ask_no_first(&owner, "Close Tockwell", "Close the app completely?",
+                                     [&](bool yes) { answers.push_back(yes); });
+    auto* box = owner.findChild<QMessageBox*>();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::No));
+    QTest::keyClick(box, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(answers, std::vector<bool>{false});
+
+    // The App asks its close question that way.
+    Store store(dir / "data.json");
+    MainWindow root;
+    Dialogs d = dialogs();
+    std::vector<QString> careful;
+    d.ask_no_first = [&](QWidget*, const QString& t, const QString&, const std::function<void(bool)>& done) {
+        careful.push_back(t);
+        done(false);
+    };
+    App app(&root, store, clock, d);
+    shown(root);
+    app.on_close();
+    EXPECT_EQ(careful, std::vector<QString>{"Close Tockwell"});
+    EXPECT_FALSE(app.quitting());
+}
+
 TEST_F(AppTest, QuitEndsEvenWithPopupOpen) {
     Store store(dir / "data.json");
     store.alarms().push_back(alarm_at("x", "2026-03-05", "08:00"));
     MainWindow root;
     root.show();
     App app(&root, store, clock, dialogs());
+    shown(root);
     ASSERT_EQ(app.popups().size(), 1u);
     app.really_quit();
     EXPECT_TRUE(app.quitting());

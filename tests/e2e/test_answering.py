@@ -176,7 +176,8 @@ class Answering(ProgramTest):
 
     @staticmethod
     def red_status(p, wid):
-        wx, wy, _, wh = window_box(wid)
+        # The inside as the X server has it: xdotool's box is off by the frame under openbox.
+        wx, wy, _, wh = harness.window_geometry(wid) or window_box(wid)
         img = screenshot(p.root)
         if SHOTS:
             os.makedirs(SHOTS, exist_ok=True)

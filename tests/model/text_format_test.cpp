@@ -24,5 +24,19 @@ TEST(TextFormat, EnglishNamesAndAmPmWhateverTheLocale) {
     std::setlocale(LC_ALL, "C");
 }
 
+TEST(TextFormat, LateLineSaysWhenItWasDueAndHowLate) {
+    const LocalDateTime due = make_dt(2026, 12, 3, 9, 0);
+    const std::tuple<LocalDateTime, LocalDateTime, const char*> cases[] = {
+        {due, due + std::chrono::seconds(59), ""}, // an ordinary tick
+        {due, due + std::chrono::minutes(3), "Due Thu 3 Dec, 9:00 AM \u2014 3m 0s late"},
+        {due, due + std::chrono::hours(98), "Due Thu 3 Dec, 9:00 AM \u2014 4d 2h late"},
+        {make_dt(2026, 12, 31, 23, 30), make_dt(2027, 1, 2, 8, 0),
+         "Due Thu 31 Dec 2026, 11:30 PM \u2014 1d 8h late"},
+        {due, due - std::chrono::hours(1), ""}, // the clock went back
+    };
+    for (auto [d, rang, want] : cases)
+        EXPECT_EQ(late_line(d, rang), want);
+}
+
 } // namespace
 } // namespace tw

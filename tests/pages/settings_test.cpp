@@ -370,7 +370,10 @@ TEST_F(SettingsPage, FixedTexts) {
     auto has = [&](const QString& t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
     EXPECT_TRUE(has(QString("Data file:  ") + QString::fromStdString(store.file().string())));
     EXPECT_TRUE(has(QString("Tockwell %1  \u2022  Vontrellis | Dravimo").arg(APP_VERSION)));
-    EXPECT_TRUE(has("Tray support is unavailable in this build.")); // no tray host offscreen
+    // No tray host offscreen: the line says what closing does there.
+    EXPECT_TRUE(
+        has("This desktop shows no tray icons, so the \u2715 button quits Tockwell (it asks first) and "
+            "alarms ring only while it runs."));
     EXPECT_TRUE(has("Not synced yet"));
 }
 

@@ -229,25 +229,81 @@ TEST_F(Popup, EmptyNoteKeepsTheEarlierOne) {
     EXPECT_EQ(saved["date"], "2026-03-05");
 }
 
-TEST_F(Popup, TwoPopupsShareTheSound) {
-    store.alarms().push_back(due("one"));
-    store.alarms().push_back(due("two"));
+// Several alarms at once: the newest is on top and plays; the sound goes on while
+// any popup still rings unsilenced; each says where it stands.
+TEST_F(Popup, SeveralPopupsKeepRingingUntilEachIsAnswered) {
+    Json one = due("one"), two = due("two"), three = due("three");
+    one["sound"] = "Bell";
+    two["sound"] = "Chime";
+    three["sound"] = "Beeps";
+    for (Json* a : {&one, &two, &three})
+        store.alarms().push_back(*a);
+    start();
+    ASSERT_EQ(app->popups().size(), 3u);
+    auto at = [&](size_t i) { return qobject_cast<AlarmPopup*>(app->popups()[i]); };
+    AlarmPopup *first = at(0), *second = at(1), *third = at(2);
+    EXPECT_EQ(RINGER.sound(), "Beeps");
+    EXPECT_EQ((std::vector<bool>{first->on_top(), second->on_top(), third->on_top()}),
+              (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(text(third, "count"), "1 of 3");
+    EXPECT_EQ(text(first, "count"), "3 of 3");
+    EXPECT_TRUE(third->findChild<QLabel*>("count")->isVisibleTo(third));
+
+    // Silencing the top one hands the ringer to the next still ringing.
+    third->_silence();
+    EXPECT_TRUE(RINGER.alarm_ringing());
+    EXPECT_EQ(RINGER.sound(), "Chime");
+    // Closing the one that plays: the most recent still ringing goes on.
+    second->_snooze(5);
+    EXPECT_TRUE(RINGER.alarm_ringing());
+    EXPECT_EQ(RINGER.sound(), "Bell");
+    EXPECT_EQ(app->ringing, (std::set<std::string>{"one", "three"}));
+    // The silenced one is still on top; the count follows.
+    EXPECT_TRUE(third->on_top());
+    EXPECT_FALSE(first->on_top());
+    EXPECT_EQ(text(third, "count"), "1 of 2");
+    EXPECT_EQ(text(first, "count"), "2 of 2");
+    // Closing the silenced top popup leaves the sound of the other alone.
+    third->_snooze(5);
+    EXPECT_EQ(RINGER.sound(), "Bell");
+    EXPECT_TRUE(RINGER.alarm_ringing());
+    EXPECT_TRUE(first->on_top());
+    EXPECT_FALSE(first->findChild<QLabel*>("count")->isVisibleTo(first));
+    first->_snooze(5);
+    EXPECT_FALSE(RINGER.busy());
+    EXPECT_TRUE(app->ringing.empty());
+}
+
+TEST_F(Popup, OneConfirmQuestionAtATime) {
+    hold_questions = true;
+    AlarmPopup* p = ring(due());
+    ASSERT_TRUE(p);
+    p->_done();
+    p->_done();
+    p->_done();
+    ASSERT_EQ(open_questions.size(), 1u);
+    open_questions[0](false);
+    EXPECT_TRUE(p->_alive);
+    p->_done(); // answered: a new question may come
+    ASSERT_EQ(open_questions.size(), 2u);
+    open_questions[1](true);
+    EXPECT_FALSE(p->_alive);
+}
+
+TEST_F(Popup, LateRingSaysWhenItWasDue) {
+    Json a = due("late");
+    a["date"] = "2026-03-02";
+    a["time"] = "07:00";
+    store.alarms().push_back(a);
+    Json on_time = due("now");
+    store.alarms().push_back(on_time);
     start();
     ASSERT_EQ(app->popups().size(), 2u);
-    auto* first = qobject_cast<AlarmPopup*>(app->popups()[0]);
-    auto* second = qobject_cast<AlarmPopup*>(app->popups()[1]);
-    EXPECT_TRUE(RINGER.busy());
-    second->_snooze(5);
-    EXPECT_FALSE(RINGER.busy());
-    EXPECT_TRUE(first->_alive);
-    EXPECT_EQ(app->ringing, std::set<std::string>{"one"});
-    // The other goes on blinking silently.
-    std::set<bool> phases;
-    EXPECT_TRUE(wait_until([&] {
-        phases.insert(first->_blink_on);
-        return phases.size() == 2;
-    }));
-    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(text(app->popups()[0], "late"), "Due Mon 2 Mar, 7:00 AM \u2014 3d 2h late");
+    EXPECT_EQ(app->popups()[1]->findChild<QLabel*>("late"), nullptr);
+    // The pending line stays as it was.
+    EXPECT_EQ(qobject_cast<AlarmPopup*>(app->popups()[0])->pending_lbl->text(),
+              "Set on 02 Jan 2026, 08:30 AM");
 }
 
 TEST_F(Popup, QuitClosesItAnyway) {

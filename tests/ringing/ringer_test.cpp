@@ -1,9 +1,11 @@
 #include "model/store.h"
 #include "ringing/ringer.h"
+#include "ringing/sounds.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -30,6 +32,8 @@ struct FakeOutput {
     std::condition_variable cv;
     std::vector<std::string> calls; // "loop siren.wav", "once _click.wav", "stop"
     std::vector<Push> pushes;
+    std::vector<std::string> wavs; // what loop memory played
+    std::vector<Push> restores;    // steps: how many pushes came before it
     std::atomic<bool> available = true;
     std::atomic<bool> throwing = false;
 
@@ -47,6 +51,17 @@ struct FakeOutput {
                 cv.notify_all();
                 if (throwing)
                     throw std::runtime_error("no volume today");
+            },
+            [this](std::string wav) {
+                {
+                    std::lock_guard lock(m);
+                    wavs.push_back(wav);
+                }
+                record("loop memory");
+            },
+            [this] {
+                std::lock_guard lock(m);
+                restores.push_back({std::this_thread::get_id(), static_cast<int>(pushes.size())});
             },
         };
     }
@@ -184,12 +199,50 @@ TEST_F(RingerTest, UnknownSoundsRingTheSiren) {
               (std::vector<std::string>{"stop", "loop siren.wav", "stop", "loop siren.wav"}));
 }
 
-TEST_F(RingerTest, ASoundThatCannotBeMadeStillRingsWithTheVolumeLoop) {
-    ringer.set_sound_dir(dir / "gone");
-    ringer.start("Siren", true);
-    EXPECT_TRUE(ringer.busy());
-    EXPECT_EQ(fake.take_calls(), (std::vector<std::string>{"stop"}));
+// A sounds folder that cannot take the file (gone, full, read-only): the sound
+// plays from memory, with the volume loop, and the next start tries the file again.
+TEST_F(RingerTest, ASoundThatCannotBeWrittenPlaysFromMemory) {
+    test::write_file(dir / "not-a-folder", "x");
+    ringer.set_sound_dir(dir / "not-a-folder" / "sounds");
+    for (auto [name, gen] : {std::pair{"Bell", &_gen_bell}, {"Trumpet", &_gen_siren}}) {
+        SCOPED_TRACE(name);
+        ringer.start(name, true);
+        EXPECT_TRUE(ringer.busy());
+        EXPECT_EQ(fake.take_calls(), (std::vector<std::string>{"stop", "loop memory"}));
+        ASSERT_FALSE(fake.wavs.empty());
+        EXPECT_EQ(fake.wavs.back(), wav_bytes(gen(44100)));
+    }
     EXPECT_TRUE(fake.wait_pushes(2));
+    ringer.set_sound_dir(dir.path());
+    ringer.start("Bell", false);
+    EXPECT_EQ(fake.take_calls(), (std::vector<std::string>{"stop", "loop bell.wav"}));
+}
+
+// The volume goes back once the ringing is over: after the last push, not while a
+// new start replaces the sound, and never when nothing forced it.
+TEST_F(RingerTest, TheVolumeIsPutBackWhenTheRingingEnds) {
+    ringer.set_volume_period(5ms);
+    auto restores = [&] {
+        std::lock_guard lock(fake.m);
+        return fake.restores;
+    };
+    ringer.start("Siren", true);
+    ASSERT_TRUE(fake.wait_pushes(3));
+    ringer.start("Bell", true); // another popup's sound
+    ASSERT_TRUE(fake.wait_pushes(6));
+    EXPECT_TRUE(restores().empty()) << "put back while still ringing";
+    ringer.stop();
+    ASSERT_TRUE(wait_until([&] { return !restores().empty(); }));
+    std::this_thread::sleep_for(30ms); // a few periods: nothing more may come
+    ASSERT_EQ(restores().size(), 1u);
+    EXPECT_EQ(static_cast<size_t>(restores()[0].steps), fake.pushes_now().size())
+        << "a push after the restore";
+    EXPECT_NE(restores()[0].thread, std::this_thread::get_id());
+
+    ringer.start("Siren", false);
+    ringer.stop();
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(restores().size(), 1u) << "nothing forced, nothing to put back";
 }
 
 TEST_F(RingerTest, FailingPlatformCallsAreIgnored) {

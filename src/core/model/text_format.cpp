@@ -91,6 +91,18 @@ std::string long_date(LocalDateTime t) {
     return format_time(t, "%A, %d %B %Y");
 }
 
+std::string late_line(LocalDateTime due, LocalDateTime rang) {
+    const auto late = rang - due;
+    if (late < minutes(1))
+        return {};
+    const auto day = static_cast<unsigned>(year_month_day{floor<days>(due)}.day());
+    const bool same_year =
+        year_month_day{floor<days>(due)}.year() == year_month_day{floor<days>(rang)}.year();
+    return "Due " + format_time(due, "%a ") + std::to_string(day) +
+           format_time(due, same_year ? " %b" : " %b %Y") + ", " + clock_text(due) + " \u2014 " +
+           human_gap(duration_cast<seconds>(late)) + " late";
+}
+
 std::string greeting_for(LocalDateTime t) {
     auto h = hh_mm_ss{t - floor<days>(t)}.hours().count();
     if (h < 12)

@@ -14,6 +14,10 @@ std::string format_time(LocalDateTime t, std::string_view fmt);
 std::string clock_text(LocalDateTime t);
 // "Monday, 05 January 2026"
 std::string long_date(LocalDateTime t);
+// For a ring that came well after its alarm fell due (the PC was off or asleep,
+// the clock jumped): "Due Thu 3 Dec, 9:00 AM \u2014 4d 2h late", with the year when
+// it is not rang's. Empty when it rang within a minute of due.
+std::string late_line(LocalDateTime due, LocalDateTime rang);
 // "Good morning" / "Good afternoon" / "Good evening"
 std::string greeting_for(LocalDateTime t);
 

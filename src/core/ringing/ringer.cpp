@@ -45,6 +45,8 @@ SoundOutput platform_sound_output() {
         [](const std::filesystem::path& p) { platform::sound_once(p); },
         [] { platform::sound_stop(); },
         [](void* window, int steps) { force_max_volume(window, steps); },
+        [](std::string wav) { platform::sound_loop_wav(std::move(wav)); },
+        [] { platform::restore_volume(); },
     };
 }
 
@@ -73,13 +75,24 @@ std::optional<std::filesystem::path> Ringer::sound_path(const std::string& name)
 }
 
 void Ringer::start(const std::string& sound, bool force_volume) {
-    stop();
+    ++*starts_;
+    silence();
     busy_ = true;
+    sound_ = sound;
     stop_ = std::make_shared<StopEvent>();
     auto path = sound_path(sound);
-    if (path && out_.available && out_.available() && out_.loop) {
+    if (out_.available && out_.available()) {
         try {
-            out_.loop(*path);
+            if (path && out_.loop) {
+                out_.loop(*path);
+            } else if (!path && out_.loop_wav) {
+                // The sounds folder cannot take the file (full, read-only): an alarm
+                // is never silent for that, it plays from memory.
+                const SoundGen* gen = find_sound_gen(sound);
+                if (!gen)
+                    gen = find_sound_gen("Siren");
+                out_.loop_wav(wav_bytes(gen->gen(44100)));
+            }
         } catch (...) {
         }
     }
@@ -96,8 +109,9 @@ void Ringer::start_volume_loop() {
     std::promise<void> done;
     auto finished = done.get_future().share();
     try {
-        std::thread([ev = stop_, push = out_.push_volume, loops = loops_, period = period_,
-                     before = last_loop_done_, done = std::move(done)]() mutable {
+        std::thread([ev = stop_, push = out_.push_volume, restore = out_.restore_volume, loops = loops_,
+                     period = period_, starts = starts_, mine = starts_->load(), before = last_loop_done_,
+                     done = std::move(done)]() mutable {
             if (before.valid())
                 before.wait();
             if (!ev->is_set()) {
@@ -113,6 +127,12 @@ void Ringer::start_volume_loop() {
                 while (!ev->wait_for(period))
                     force(20);
                 --*loops;
+                if (restore && starts->load() == mine) {
+                    try {
+                        restore();
+                    } catch (...) {
+                    }
+                }
             }
             done.set_value();
         }).detach();
@@ -123,6 +143,10 @@ void Ringer::start_volume_loop() {
 }
 
 void Ringer::stop() {
+    silence();
+}
+
+void Ringer::silence() {
     if (stop_)
         stop_->fire();
     busy_ = false;

@@ -27,6 +27,11 @@ struct SoundOutput {
     std::function<void()> stop;
     // Called on the volume loop's worker thread.
     std::function<void(void* window, int steps)> push_volume;
+    // Loops the bytes of a WAV file: the sound when its file cannot be written.
+    std::function<void(std::string wav)> loop_wav;
+    // Puts back the volume the pushes changed; on the volume loop's thread, after
+    // its last push, once the ringing has ended (not when a new sound replaced it).
+    std::function<void()> restore_volume;
 };
 SoundOutput platform_sound_output();
 
@@ -55,9 +60,12 @@ public:
     // Rings: stops whatever played, loops sound, and with force_volume starts the
     // volume loop (52 steps at once, 20 every period until stop).
     void start(const std::string& sound = "Siren", bool force_volume = true);
-    // Back to idle: the sound stops and the volume loop ends within its wait.
+    // Back to idle: the sound stops and the volume loop ends within its wait,
+    // then puts the volume back as it found it.
     void stop();
     bool busy() const { return busy_; }
+    // The sound name of the last start while busy; for tests and diagnostics.
+    const std::string& sound() const { return sound_; }
     // True while an alarm rings (busy, and not with a preview).
     bool alarm_ringing() const { return busy_ && preview_ == 0; }
 
@@ -78,17 +86,21 @@ public:
 private:
     struct StopEvent;
     void start_volume_loop();
+    void silence();
 
     SoundOutput out_;
     std::filesystem::path sound_dir_;
     Store* store_ = nullptr;
     std::chrono::milliseconds period_{4000};
     bool busy_ = false;
+    std::string sound_;
     unsigned long preview_ = 0;      // token of the preview playing, 0 otherwise
     unsigned long last_preview_ = 0; // last token handed out
     std::shared_ptr<StopEvent> stop_;
     std::shared_future<void> last_loop_done_;
     std::shared_ptr<std::atomic<int>> loops_ = std::make_shared<std::atomic<int>>(0);
+    // Counts starts: a loop whose start is still the last one restores the volume.
+    std::shared_ptr<std::atomic<unsigned long>> starts_ = std::make_shared<std::atomic<unsigned long>>(0);
 };
 
 extern Ringer RINGER;

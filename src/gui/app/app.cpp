@@ -115,7 +115,12 @@ App::App(QWidget* root_window, Store& store, const Clock& clock, Dialogs dialogs
     }
 
     _clock();
-    _scheduler();
+    // The first scheduler run waits for the main window to be shown, so that a
+    // popup for an alarm already due is mapped after it: on top, with the focus.
+    // A window that is never shown still gets its alarms after a second.
+    if (root->isVisible())
+        QTimer::singleShot(0, this, &App::first_scheduler_run);
+    QTimer::singleShot(ICONS_AFTER_MS, this, &App::first_scheduler_run);
     if (setting_flag(store_.settings(), "auto_update") &&
         !setting_text(store_.settings(), "update_source").empty())
         _auto_update(setting_text(store_.settings(), "update_source"));
@@ -263,8 +268,18 @@ void App::refresh() {
         show(page);
 }
 
+void App::first_scheduler_run() {
+    if (scheduler_started_)
+        return;
+    scheduler_started_ = true;
+    _scheduler();
+}
+
 bool App::eventFilter(QObject* o, QEvent* e) {
-    if (o == root && e->type() == QEvent::Resize) {
+    if (o == root && e->type() == QEvent::Show && !scheduler_started_) {
+        // Sent before the window is mapped: the run comes once show() is over.
+        QTimer::singleShot(0, this, &App::first_scheduler_run);
+    } else if (o == root && e->type() == QEvent::Resize) {
         _on_resize();
     } else if (e->type() == QEvent::Wheel && o->isWidgetType()) {
         // Wheel turns anywhere on the main window scroll the page, except over the
@@ -323,7 +338,8 @@ void App::on_close() {
     }
     // The tray may still wait for the first paint; a close in that moment needs it now.
     _after_first_paint();
-    if (setting_flag(store_.settings(), "close_to_tray") && tray && tray->has_icon()) {
+    // Checked now: the tray host may have gone away since the icon was made.
+    if (setting_flag(store_.settings(), "close_to_tray") && tray && tray->shown()) {
         root->hide();
         set_status("Running in the background");
         if (!_tray_hint) {
@@ -340,16 +356,18 @@ void App::_ask_quit() {
         dialogs_.warning(root, "Alarm ringing", "Confirm the ringing alarm first.");
         return;
     }
-    ask(root, "Close Tockwell", "Close the app completely?\n\nAlarms will NOT ring while it is closed.",
-        [this](bool yes) {
-            if (!yes)
-                return;
-            // An alarm may have fallen due while the question was open.
-            if (!ringing.empty())
-                dialogs_.warning(root, "Alarm ringing", "Confirm the ringing alarm first.");
-            else
-                really_quit();
-        });
+    // No is the default: one Enter must not silence every alarm.
+    const auto& asker = dialogs_.ask_no_first ? dialogs_.ask_no_first : dialogs_.ask_yes_no;
+    asker(root, "Close Tockwell", "Close the app completely?\n\nAlarms will NOT ring while it is closed.",
+          [self = QPointer<App>(this), this](bool yes) {
+              if (!self || !yes)
+                  return;
+              // An alarm may have fallen due while the question was open.
+              if (!ringing.empty())
+                  dialogs_.warning(root, "Alarm ringing", "Confirm the ringing alarm first.");
+              else
+                  really_quit();
+          });
 }
 
 void App::_clock() {
@@ -363,6 +381,7 @@ void App::_clock() {
 }
 
 void App::_scheduler() {
+    scheduler_started_ = true;
     const auto ref = current();
     std::error_code ec;
     if (!SHOW_FLAG.empty() && fs::exists(SHOW_FLAG, ec)) {
@@ -382,10 +401,11 @@ void App::_scheduler() {
             Json* a = store_.get(id);
             if (!a || ringing.count(id))
                 continue;
+            const auto due_at = due_from(*a);
             mark_fired(*a, ref);
             store_.upsert(*a);
             ringing.insert(id);
-            open_popup(id, false);
+            open_popup_at(id, false, due_at);
         } catch (const std::exception& e) {
             std::cerr << "Tockwell: scheduler failed on alarm " << id << ": " << e.what() << '\n';
         }
@@ -396,16 +416,54 @@ void App::_scheduler() {
 }
 
 void App::open_popup(const std::string& id, bool test_ring) {
+    open_popup_at(id, test_ring, std::nullopt);
+}
+
+void App::open_popup_at(const std::string& id, bool test_ring, std::optional<LocalDateTime> due) {
     Json* a = store_.get(id);
     if (!a)
         return;
-    auto* popup = new AlarmPopup(*this, *a, test_ring);
+    auto* popup = new AlarmPopup(*this, *a, test_ring, due);
     popups_.emplace_back(popup);
+    ringer_for_ = popup; // it started the ringer with its own sound
+    restack_popups();
 }
 
 void App::popup_closed(const std::string& id) {
     ringing.erase(id);
-    std::erase_if(popups_, [](const QPointer<QWidget>& p) { return p.isNull(); });
+    std::erase_if(popups_, [](const QPointer<AlarmPopup>& p) { return p.isNull() || !p->_alive; });
+    ring_on();
+    restack_popups();
+    // The next one takes the focus.
+    if (!popups_.empty() && !quitting_) {
+        popups_.back()->raise();
+        popups_.back()->activateWindow();
+    }
+}
+
+void App::ring_on() {
+    for (auto it = popups_.rbegin(); it != popups_.rend(); ++it) {
+        AlarmPopup* p = *it;
+        if (!p || !p->rings())
+            continue;
+        if (p != ringer_for_ || !RINGER.alarm_ringing()) {
+            ringer_for_ = p;
+            p->ring();
+        }
+        return;
+    }
+    ringer_for_ = nullptr;
+    RINGER.stop();
+}
+
+void App::restack_popups() {
+    std::vector<AlarmPopup*> open;
+    for (const auto& p : popups_)
+        if (p && p->_alive)
+            open.push_back(p);
+    const int n = static_cast<int>(open.size());
+    for (int i = 0; i < n; ++i)
+        open[static_cast<size_t>(i)]->set_stack_place(i == n - 1, n - i, n);
 }
 
 std::vector<QWidget*> App::popups() const {

@@ -26,6 +26,7 @@ class QTimer;
 
 namespace tw {
 
+class AlarmPopup;
 class AlarmsPage;
 class CalendarPage;
 class EditorPage;
@@ -88,6 +89,7 @@ public:
     std::set<std::string>& ringing_set() override { return ringing; }
     void open_popup(const std::string& id, bool test_ring) override;
     void popup_closed(const std::string& id) override;
+    void ring_on() override;
 
     // ---- Wiring
     // Takes the page on screen out of the content frame (show does this first).
@@ -127,6 +129,11 @@ private:
     void _shortcuts();
     // The question before quitting; quits on a yes.
     void _ask_quit();
+    void open_popup_at(const std::string& id, bool test_ring, std::optional<LocalDateTime> due);
+    // Newest popup on top: it alone raises itself and takes the keys; each says
+    // where it stands ("1 of 3").
+    void restack_popups();
+    void first_scheduler_run();
 
     Store& store_;
     const Clock& clock_;
@@ -137,7 +144,9 @@ private:
     std::unique_ptr<CalendarPage> calendar_;
     std::unique_ptr<NotesPage> notes_;
     std::unique_ptr<SettingsPage> settings_;
-    std::vector<QPointer<QWidget>> popups_;
+    std::vector<QPointer<AlarmPopup>> popups_; // in the order they opened
+    QPointer<AlarmPopup> ringer_for_;          // the popup whose sound plays
+    bool scheduler_started_ = false;
     ScheduleIndex index_;
     std::set<std::string> unanswered_; // alarms whose ring was cut short by the last exit
     bool first_tick_ = true;

@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 #include "controls/accessible.h"
 #include "controls/click.h"
+#include "desktop/session.h"
 #include "desktop/single_instance.h"
 #include "look/backdrop.h"
 #include "look/display.h"
@@ -45,7 +46,11 @@ int main(int argc, char** argv) {
 
     int rc = 0;
     {
+        prefer_x11_session();
         QApplication qapp(argc, argv);
+        if (const std::string notice = wayland_notice(QGuiApplication::platformName().toStdString());
+            !notice.empty())
+            std::cerr << notice << '\n';
         qapp.setApplicationName(APP_NAME);
         qapp.setQuitOnLastWindowClosed(false);
         register_fonts();

@@ -80,6 +80,21 @@ bool Tray::has_icon() const {
     return icon_ != nullptr;
 }
 
+bool Tray::shown() const {
+    return icon_ && icon_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+QString close_to_tray_help() {
+#if QT_CONFIG(systemtrayicon)
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        return "The \u2715 button hides to the tray instead of quitting, so alarms keep working.";
+    return "This desktop shows no tray icons, so the \u2715 button quits Tockwell (it asks first) and "
+           "alarms ring only while it runs.";
+#else
+    return "Tray support is unavailable in this build.";
+#endif
+}
+
 void Tray::notify(const QString& message) {
     post_to_ui([this, message] {
         if (icon_)

@@ -19,13 +19,19 @@ class Host;
 // opaque teal square when the file is missing or unreadable.
 QImage tray_picture(const std::filesystem::path& ico);
 
+// The help line of the Settings row "Keep running in the background": what is
+// true of the tray in this build and on this desktop.
+QString close_to_tray_help();
+
 class Tray : public QObject {
     Q_OBJECT
 public:
     explicit Tray(Host& app);
     ~Tray() override;
-    // Whether a tray icon is up now.
+    // Whether a tray icon was made.
     bool has_icon() const;
+    // Whether the icon is on show now: made, and a tray host still there to show it.
+    bool shown() const;
     // A balloon titled "Tockwell"; safe to call from any thread. Nothing without an icon.
     void notify(const QString& message);
     void stop();

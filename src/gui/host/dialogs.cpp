@@ -40,6 +40,15 @@ void note(QWidget* owner, QMessageBox::Icon icon, const QString& title, const QS
     make_box(owner, icon, title, text, QMessageBox::Ok)->open();
 }
 
+void question(QWidget* owner, const QString& title, const QString& text, std::function<void(bool)> answered,
+              QMessageBox::StandardButton first) {
+    auto* box = make_box(owner, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);
+    box->setDefaultButton(first);
+    QObject::connect(box, &QDialog::finished, box,
+                     [answered = std::move(answered)](int r) { answered(r == QMessageBox::Yes); });
+    box->open();
+}
+
 } // namespace
 
 Dialogs Dialogs::standard() {
@@ -47,11 +56,10 @@ Dialogs Dialogs::standard() {
         [](QWidget* p, const QString& t, const QString& m) { note(p, QMessageBox::Warning, t, m); },
         [](QWidget* p, const QString& t, const QString& m) { note(p, QMessageBox::Critical, t, m); },
         [](QWidget* p, const QString& t, const QString& m, std::function<void(bool)> answered) {
-            auto* box = make_box(p, QMessageBox::Question, t, m, QMessageBox::Yes | QMessageBox::No);
-            box->setDefaultButton(QMessageBox::Yes);
-            QObject::connect(box, &QDialog::finished, box,
-                             [answered = std::move(answered)](int r) { answered(r == QMessageBox::Yes); });
-            box->open();
+            question(p, t, m, std::move(answered), QMessageBox::Yes);
+        },
+        [](QWidget* p, const QString& t, const QString& m, std::function<void(bool)> answered) {
+            question(p, t, m, std::move(answered), QMessageBox::No);
         },
     };
 }

@@ -20,6 +20,9 @@ struct Dialogs {
     Note warning;
     Note error;
     Question ask_yes_no;
+    // The same with No as the default answer, for a question whose Yes loses
+    // something (quitting silences every alarm); unset: ask_yes_no.
+    Question ask_no_first = {};
     static Dialogs standard();
 };
 

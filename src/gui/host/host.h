@@ -70,7 +70,10 @@ public:
     virtual std::set<std::string>& ringing_set() = 0;
     // Opens the popup for an alarm whose id the caller has put into the ringing set.
     virtual void open_popup(const std::string& id, bool test_ring) = 0;
+    // Takes a closed popup out; the ringer goes on with the next popup still ringing.
     virtual void popup_closed(const std::string& id) = 0;
+    // The ringer plays the newest popup still ringing (not silenced), or stops.
+    virtual void ring_on() = 0;
     // True (after telling the user) when that alarm rings now and must not change.
     bool refuse_ringing(const std::string& alarm_id);
 

@@ -7,6 +7,7 @@
 #include "controls/forms.h"
 #include "controls/scroll_area.h"
 #include "desktop/startup.h"
+#include "desktop/tray.h"
 #include "desktop/update.h"
 #include "desktop/update_ui.h"
 #include "feed/gcal.h"
@@ -28,7 +29,6 @@
 
 #include <QApplication>
 #include <QFocusEvent>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <memory>
 
@@ -158,14 +158,6 @@ QString gstat_text(Store& store) {
     return QString("%1 imported  \u2022  last sync %2").arg(count).arg(q(setting_text(s, "gcal_last")));
 }
 
-bool have_tray() {
-#if QT_CONFIG(systemtrayicon)
-    return QSystemTrayIcon::isSystemTrayAvailable();
-#else
-    return false;
-#endif
-}
-
 } // namespace
 
 QWidget* SettingsPage::toggle(QWidget* parent, const char* key, const QString& title, const QString& sub) {
@@ -293,10 +285,7 @@ void SettingsPage::_page_settings() {
         l->addSpacing(4);
         toggle(card->body, "click_sound", "Button click sound", "A small tick when you press a control.");
         divider(card->body);
-        toggle(card->body, "close_to_tray", "Keep running in the background",
-               have_tray()
-                   ? "The \u2715 button hides to the tray instead of quitting, so alarms keep working."
-                   : "Tray support is unavailable in this build.");
+        toggle(card->body, "close_to_tray", "Keep running in the background", close_to_tray_help());
         divider(card->body);
         auto [r, right] =
             row(card->body, STARTUP_TITLE, "Added automatically the first time it runs.", GLASS);

@@ -13,15 +13,18 @@
 #include "model/settings.h"
 #include "model/text.h"
 #include "model/text_format.h"
+#include "ringing/cover.h"
 #include "ringing/ringer.h"
 
 #include <QAccessible>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -54,15 +57,21 @@ template <typename Box> std::pair<QWidget*, Box*> frame(QWidget* parent, int l, 
     return {w, lay};
 }
 
+bool under_xwayland() {
+    static const bool yes =
+        QGuiApplication::platformName() == "xcb" && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return yes;
+}
+
 QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 } // namespace
 
-AlarmPopup::AlarmPopup(Host& app, const Json& alarm, bool test_ring)
+AlarmPopup::AlarmPopup(Host& app, const Json& alarm, bool test_ring, std::optional<LocalDateTime> due)
     : QWidget(nullptr, Qt::Window), fired_at(app.current()), app_(app), id_(text_or(alarm, "id")),
-      title_(text_or(alarm, "title")), test_ring_(test_ring) {
+      title_(text_or(alarm, "title")), test_ring_(test_ring), due_(due) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("alarm_popup");
     const Priority& p = priority_or(text_or(alarm, "priority"), "High");
@@ -75,20 +84,33 @@ AlarmPopup::AlarmPopup(Host& app, const Json& alarm, bool test_ring)
     const Json& s = app.store().settings();
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     _build(alarm);
+    // The screen the user works on; every other one gets a cover.
+    QScreen* where = alarm_screen(app.window());
+    if (where)
+        setScreen(where);
+    const QPoint origin = where ? where->geometry().topLeft() : QPoint(0, 0);
     if (setting_flag(s, "fullscreen")) {
+        if (where)
+            setGeometry(where->geometry());
         showFullScreen();
     } else {
         resize(1000, 680);
-        move(80, 50);
+        move(origin + QPoint(80, 50));
         show();
     }
+    update_covers();
+    // Screens plugged in or out while it rings: checked once Qt has settled them.
+    const auto recheck = [this] { QTimer::singleShot(0, this, &AlarmPopup::update_covers); };
+    connect(qApp, &QGuiApplication::screenAdded, this, recheck);
+    connect(qApp, &QGuiApplication::screenRemoved, this, recheck);
 
     QTimer::singleShot(120, this, &AlarmPopup::_blink);
     QTimer::singleShot(250, this, &AlarmPopup::_keep_top);
     QTimer::singleShot(1000, this, &AlarmPopup::_tick);
 
-    RINGER.start(text_or(alarm, "sound", setting_default("sound").get<std::string>()),
-                 setting_flag(s, "force_volume"));
+    sound_ = text_or(alarm, "sound", setting_default("sound").get<std::string>());
+    force_volume_ = setting_flag(s, "force_volume");
+    ring();
     raise();
     activateWindow();
     // Typing goes straight into the note; Tab reaches the buttons.
@@ -119,6 +141,11 @@ void AlarmPopup::_build(const Json& alarm) {
     const std::string pri_name = std::string(priority_or(text_or(alarm, "priority"), "High").name);
     hl->addWidget(head_lbl, 0, Qt::AlignLeft | Qt::AlignVCenter);
     hl->addStretch(1);
+    count_lbl = label(head, {}, 10, MUTED, BG_DEEP, FS, true);
+    count_lbl->setObjectName("count");
+    count_lbl->setContentsMargins(0, 0, 24, 0);
+    count_lbl->hide();
+    hl->addWidget(count_lbl, 0, Qt::AlignRight | Qt::AlignVCenter);
     hl->addWidget(
         label(head, QString::fromStdString(upper(pri_name) + "  PRIORITY"), 10, MUTED, BG_DEEP, FS, true), 0,
         Qt::AlignRight | Qt::AlignVCenter);
@@ -200,6 +227,14 @@ void AlarmPopup::_build(const Json& alarm) {
     pending_lbl->setObjectName("pending");
     pending_lbl->setContentsMargins(0, 12, 0, 0);
     kl->addWidget(pending_lbl);
+    if (due_) {
+        if (const std::string late = late_line(*due_, fired_at); !late.empty()) {
+            late_lbl = label(card->body, QString::fromStdString(late), 10, pri, POPUP_CARD, FS, true);
+            late_lbl->setObjectName("late");
+            late_lbl->setContentsMargins(0, 4, 0, 0);
+            kl->addWidget(late_lbl);
+        }
+    }
     auto* card_holder = new QWidget(body);
     auto* chl2 = new QVBoxLayout(card_holder);
     chl2->setContentsMargins(0, 10, 0, 6);
@@ -262,6 +297,47 @@ void AlarmPopup::_build(const Json& alarm) {
     _flash = {inner, head, body, clock_row, chip_row, note_row, actions, footer};
 }
 
+AlarmPopup::~AlarmPopup() {
+    for (auto& c : covers_)
+        delete c.data();
+}
+
+std::vector<AlarmCover*> AlarmPopup::covers() const {
+    std::vector<AlarmCover*> out;
+    for (const auto& c : covers_)
+        if (c)
+            out.push_back(c);
+    return out;
+}
+
+void AlarmPopup::update_covers() {
+    QScreen* own = screen();
+    std::erase_if(covers_, [&](QPointer<AlarmCover>& c) {
+        if (c && _alive && c->covered() && c->covered() != own)
+            return false;
+        delete c.data();
+        return true;
+    });
+    if (!_alive)
+        return;
+    const QString title = title_.empty() ? QString("Reminder") : QString::fromStdString(title_);
+    for (QScreen* s : QGuiApplication::screens()) {
+        if (s == own ||
+            std::any_of(covers_.begin(), covers_.end(), [&](auto& c) { return c->covered() == s; }))
+            continue;
+        auto* c = new AlarmCover(s, own, title, pri, [this] { return !_alive || app_.quitting(); });
+        connect(c, &AlarmCover::wants_popup, this, &AlarmPopup::come_forward);
+        covers_.emplace_back(c);
+    }
+}
+
+void AlarmPopup::come_forward() {
+    if (!_alive)
+        return;
+    raise();
+    activateWindow();
+}
+
 Json* AlarmPopup::record() {
     return app_.store().get(id_);
 }
@@ -304,21 +380,63 @@ void AlarmPopup::_blink() {
         card->page_bg = base;
         card->update();
     }
+    for (AlarmCover* c : covers())
+        c->set_phase(_blink_on);
     QTimer::singleShot(blink_ms, this, &AlarmPopup::_blink);
+}
+
+void AlarmPopup::ring() {
+    RINGER.start(sound_, force_volume_);
+}
+
+void AlarmPopup::set_stack_place(bool top, int pos, int count) {
+    top_ = top;
+    if (!top)
+        _hold_keyboard(false);
+    count_lbl->setText(count > 1 ? QString("%1 of %2").arg(pos).arg(count) : QString());
+    count_lbl->setVisible(count > 1);
 }
 
 void AlarmPopup::_keep_top() {
     if (!_alive)
         return;
-    if (setting_flag(app_.store().settings(), "keep_on_top")) {
+    // Only the popup on top raises itself: the others stay under it, so what the
+    // user sees is what keys and clicks answer.
+    if (top_ && setting_flag(app_.store().settings(), "keep_on_top")) {
+        for (AlarmCover* c : covers())
+            c->keep_top();
         if (!(windowFlags() & Qt::WindowStaysOnTopHint)) {
             setWindowFlag(Qt::WindowStaysOnTopHint, true);
             show();
         }
         raise();
     }
+    // Wayland has no raising: the most it allows is a request to be activated.
+    if (top_ && !asking_ && !isActiveWindow() && QGuiApplication::platformName().startsWith("wayland"))
+        activateWindow();
+    // Under Xwayland the compositor stacks the windows and ignores raising; it takes
+    // full screen when asked on a window it has mapped (it may not have, the first
+    // time or two), and then puts the window above.
+    // Asked once at the start, when it loses the focus, and every few seconds while
+    // another window keeps the focus (each time it shows what is under it for a moment).
+    ++since_full_screen_;
+    const bool ask_again =
+        asked_full_screen_ == 0 || (!isActiveWindow() && (lost_focus_ || since_full_screen_ >= 6));
+    if (top_ && !asking_ && ask_again && under_xwayland() && isFullScreen()) {
+        ++asked_full_screen_;
+        since_full_screen_ = 0;
+        lost_focus_ = false;
+        setWindowState(windowState() & ~Qt::WindowFullScreen);
+        // Asked again once the compositor has taken the first request.
+        QTimer::singleShot(150, this, [this] {
+            if (!_alive)
+                return;
+            setWindowState(windowState() | Qt::WindowFullScreen);
+            activateWindow();
+        });
+    }
     // A grab refused at activation (the window manager held the keyboard) is tried again.
-    if (isActiveWindow())
+    if (top_ && isActiveWindow())
         _hold_keyboard(true);
     QTimer::singleShot(900, this, &AlarmPopup::_keep_top);
 }
@@ -340,8 +458,10 @@ void AlarmPopup::_nope() {
 }
 
 void AlarmPopup::_silence() {
-    RINGER.stop();
+    silenced_ = true;
     mute_btn->set_text("Sound silenced");
+    // Another popup that still rings takes the ringer over; else it stops.
+    app_.ring_on();
 }
 
 void AlarmPopup::_snooze(int minutes) {
@@ -361,11 +481,24 @@ void AlarmPopup::_snooze(int minutes) {
 }
 
 void AlarmPopup::_done() {
+    if (asking_) {
+        // One question per popup: the open one comes forward instead.
+        for (auto* box : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (box->isWindow() && box->isVisible()) {
+                box->raise();
+                box->activateWindow();
+            }
+        return;
+    }
     const QString shown = title_.empty() ? QString("Reminder") : QString::fromStdString(title_);
+    asking_ = true;
     // Modal to this popup only; the answer finds the record again by id.
     app_.ask(this, "Confirm", "Confirm that this is really done?\n\n" + shown,
              [self = QPointer<AlarmPopup>(this)](bool yes) {
-                 if (yes && self && self->_alive)
+                 if (!self)
+                     return;
+                 self->asking_ = false;
+                 if (yes && self->_alive)
                      self->_finish();
              });
 }
@@ -387,7 +520,8 @@ void AlarmPopup::_close() {
         return;
     _alive = false;
     _hold_keyboard(false);
-    RINGER.stop();
+    update_covers(); // all go
+    // The App hands the ringer to the next popup still ringing, or stops it.
     app_.popup_closed(id_);
     if (isFullScreen())
         showNormal();
@@ -430,8 +564,10 @@ void AlarmPopup::_hold_keyboard(bool on) {
 
 void AlarmPopup::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange)
-        _hold_keyboard(isActiveWindow());
+    if (e->type() == QEvent::ActivationChange) {
+        _hold_keyboard(top_ && isActiveWindow());
+        lost_focus_ = lost_focus_ || !isActiveWindow();
+    }
     if (e->type() == QEvent::WindowStateChange && _alive && (windowState() & Qt::WindowMinimized)) {
         // A minimised alarm comes straight back.
         QTimer::singleShot(0, this, [this] {

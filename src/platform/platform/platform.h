@@ -84,6 +84,8 @@ bool sound_available();
 // Loops a WAV file in the background until sound_stop, replacing what played
 // before. Failures (no sound server, no device, a damaged file) are silent.
 void sound_loop(const std::filesystem::path& wav);
+// The same from the bytes of a WAV file held in memory (when no file could be written).
+void sound_loop_wav(std::string wav);
 // Plays a WAV file once in the background; silent on failure.
 void sound_once(const std::filesystem::path& wav);
 // Ends every sound of the process.
@@ -93,6 +95,10 @@ void sound_stop();
 // desktop. Elsewhere: unmutes the default output and raises it to 100 % (steps
 // unused), without waiting for the sound server.
 void push_volume_up(void* window, int steps);
+// Puts the output volume and mute state back as they were before the first
+// push_volume_up since the last restore; safe from any thread, never waits.
+// Where the state cannot be read back this does nothing.
+void restore_volume();
 
 // ---- self-update -------------------------------------------------------------
 // Empty when candidate carries a valid code signature (Windows: Authenticode)

@@ -96,15 +96,9 @@ uint16_t le16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 
-// Reads a RIFF WAVE file with integer PCM (8, 16, 24, 32 bit) or 32-bit float
-// samples. Nothing for a file that is missing, damaged or of another kind.
-std::shared_ptr<const Pcm> read_wav(const std::filesystem::path& path) {
-    if (!pulse().loaded)
-        return nullptr; // nothing could play it
-    std::ifstream f(path, std::ios::binary);
-    if (!f)
-        return nullptr;
-    std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+// Reads the bytes of a RIFF WAVE file with integer PCM (8, 16, 24, 32 bit) or
+// 32-bit float samples. Nothing for bytes that are damaged or of another kind.
+std::shared_ptr<const Pcm> parse_wav(const std::vector<uint8_t>& b) {
     if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
         return nullptr;
     auto pcm = std::make_shared<Pcm>();
@@ -147,6 +141,16 @@ std::shared_ptr<const Pcm> read_wav(const std::filesystem::path& path) {
     return nullptr;
 }
 
+std::shared_ptr<const Pcm> read_wav(const std::filesystem::path& path) {
+    if (!pulse().loaded)
+        return nullptr; // nothing could play it
+    std::ifstream f(path, std::ios::binary);
+    if (!f)
+        return nullptr;
+    return parse_wav(
+        std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>()));
+}
+
 // One playing stream and what it plays. Owned by the stream's callbacks: freed
 // when the stream ends (terminated or failed).
 struct Playback {
@@ -186,15 +190,9 @@ public:
         pulse().pa_threaded_mainloop_unlock(ml_);
     }
 
-    void push_volume() {
-        if (!ml_)
-            return;
-        pulse().pa_threaded_mainloop_lock(ml_);
-        want_volume_ = true;
-        if (connect())
-            apply();
-        pulse().pa_threaded_mainloop_unlock(ml_);
-    }
+    void push_volume() { want(want_volume_); }
+    // Queued behind any push still on its way: the server answers in order.
+    void restore_volume() { want(want_restore_); }
 
 private:
     Pulse() {
@@ -205,6 +203,16 @@ private:
             pulse().pa_threaded_mainloop_free(ml_);
             ml_ = nullptr;
         }
+    }
+
+    void want(bool& what) {
+        if (!ml_)
+            return;
+        pulse().pa_threaded_mainloop_lock(ml_);
+        what = true;
+        if (connect())
+            apply();
+        pulse().pa_threaded_mainloop_unlock(ml_);
     }
 
     void play(std::shared_ptr<const Pcm> pcm, bool looped) {
@@ -269,6 +277,11 @@ private:
         if (want_volume_) {
             want_volume_ = false;
             if (auto* op = pulse().pa_context_get_server_info(ctx_, &Pulse::on_server_info, nullptr))
+                pulse().pa_operation_unref(op);
+        }
+        if (want_restore_) {
+            want_restore_ = false;
+            if (auto* op = pulse().pa_context_get_server_info(ctx_, &Pulse::on_server_info, &restoring_))
                 pulse().pa_operation_unref(op);
         }
     }
@@ -359,7 +372,22 @@ private:
             pulse().pa_stream_disconnect(s);
     }
 
-    static void on_server_info(pa_context* c, const pa_server_info* info, void*) {
+    // restore: non-null for a restore, null for a push.
+    static void on_server_info(pa_context* c, const pa_server_info* info, void* restore) {
+        if (restore) {
+            // Back to the sink that was changed, wherever the default went meanwhile.
+            Pulse& p = get();
+            if (!p.saved_)
+                return;
+            p.saved_ = false;
+            if (auto* op = pulse().pa_context_set_sink_volume_by_index(c, p.saved_index_, &p.saved_volume_,
+                                                                       nullptr, nullptr))
+                pulse().pa_operation_unref(op);
+            if (auto* op = pulse().pa_context_set_sink_mute_by_index(c, p.saved_index_, p.saved_mute_,
+                                                                     nullptr, nullptr))
+                pulse().pa_operation_unref(op);
+            return;
+        }
         if (!info || !info->default_sink_name)
             return;
         if (auto* op = pulse().pa_context_get_sink_info_by_name(c, info->default_sink_name,
@@ -368,10 +396,17 @@ private:
     }
 
     // Unmutes the sink and lifts every channel below 100 % to 100 %; louder
-    // channels stay as they are.
+    // channels stay as they are. The first push after a restore keeps what it found.
     static void on_sink_info(pa_context* c, const pa_sink_info* info, int eol, void*) {
         if (eol || !info)
             return;
+        Pulse& p = get();
+        if (!p.saved_) {
+            p.saved_ = true;
+            p.saved_index_ = info->index;
+            p.saved_volume_ = info->volume;
+            p.saved_mute_ = info->mute;
+        }
         if (info->mute) {
             if (auto* op = pulse().pa_context_set_sink_mute_by_index(c, info->index, 0, nullptr, nullptr))
                 pulse().pa_operation_unref(op);
@@ -396,6 +431,13 @@ private:
     std::shared_ptr<const Pcm> want_loop_; // looped until stop, also across reconnects
     std::shared_ptr<const Pcm> want_once_;
     bool want_volume_ = false;
+    bool want_restore_ = false;
+    char restoring_ = 0; // its address tags a restore's server-info request
+    // The sink's state before the first push (read and written on the loop's thread).
+    bool saved_ = false;
+    uint32_t saved_index_ = 0;
+    pa_cvolume saved_volume_{};
+    int saved_mute_ = 0;
     static inline std::atomic<Pulse*> made_{nullptr};
 };
 
@@ -407,6 +449,15 @@ bool sound_available() {
 
 void sound_loop(const std::filesystem::path& wav) {
     auto pcm = read_wav(wav);
+    if (!pcm) {
+        sound_stop();
+        return;
+    }
+    Pulse::get().loop(std::move(pcm));
+}
+
+void sound_loop_wav(std::string wav) {
+    auto pcm = pulse().loaded ? parse_wav(std::vector<uint8_t>(wav.begin(), wav.end())) : nullptr;
     if (!pcm) {
         sound_stop();
         return;
@@ -426,6 +477,11 @@ void sound_stop() {
 
 void push_volume_up(void*, int) {
     Pulse::get().push_volume();
+}
+
+void restore_volume() {
+    if (Pulse* p = Pulse::made())
+        p->restore_volume();
 }
 
 } // namespace tw::platform
