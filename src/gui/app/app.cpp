@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "app/next_alarm.h"
 #include "app/scheduler.h"
+#include "app/window_fit.h"
 #include "controls/scroll_area.h"
 #include "desktop/single_instance.h"
 #include "desktop/startup.h"
@@ -10,6 +11,7 @@
 #include "desktop/update.h"
 #include "desktop/update_ui.h"
 #include "feed/gcal.h"
+#include "host/foreground.h"
 #include "host/resources.h"
 #include "host/ui_post.h"
 #include "look/backdrop.h"
@@ -53,8 +55,8 @@ App::App(QWidget* root_window, Store& store, const Clock& clock, Dialogs dialogs
     QPalette pal = root->palette();
     pal.setColor(QPalette::Window, qcolor(BG));
     root->setPalette(pal);
-    root->resize(S(1160), S(810));
-    root->setMinimumSize(S(1040), S(710));
+    // Never larger than the screen's work area, minimum size included.
+    keep_fitted(root, QSize(S(1160), S(810)), QSize(S(1040), S(710)));
     BACKDROP.prepare(root->width(), root->height(), root->devicePixelRatioF());
     if (auto* mw = qobject_cast<MainWindow*>(root))
         mw->close_requested = [this] { on_close(); };
@@ -276,8 +278,7 @@ void App::open_form(const std::string& id, std::optional<std::chrono::year_month
 void App::show_window() {
     root->show();
     root->setWindowState((root->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    root->raise();
-    root->activateWindow();
+    bring_to_front(root);
 }
 
 void App::really_quit() {

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
 
     int rc = 0;
     {
+        choose_font_engine();
         QApplication qapp(argc, argv);
         qapp.setApplicationName(APP_NAME);
         qapp.setQuitOnLastWindowClosed(false);

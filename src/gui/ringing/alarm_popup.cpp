@@ -4,6 +4,7 @@
 #include "controls/card.h"
 #include "controls/forms.h"
 #include "host/brand.h"
+#include "host/foreground.h"
 #include "host/host.h"
 #include "look/colour.h"
 #include "look/palette.h"
@@ -88,8 +89,7 @@ AlarmPopup::AlarmPopup(Host& app, const Json& alarm, bool test_ring)
 
     RINGER.start(text_or(alarm, "sound", setting_default("sound").get<std::string>()),
                  setting_flag(s, "force_volume"));
-    raise();
-    activateWindow();
+    bring_to_front(this);
     // Typing goes straight into the note; Tab reaches the buttons.
     note_entry->setFocus(Qt::ActiveWindowFocusReason);
 }
@@ -425,8 +425,7 @@ void AlarmPopup::changeEvent(QEvent* e) {
                 showFullScreen();
             else
                 showNormal();
-            raise();
-            activateWindow();
+            bring_to_front(this);
         });
     }
 }

@@ -78,6 +78,14 @@ bool claim_single_instance(const std::filesystem::path& data_dir);
 // Releases the guard early (before a self-update starts the new program).
 void release_single_instance();
 
+// ---- windows of ours -----------------------------------------------------------
+// Whether the native window (Windows: its HWND) is the foreground window; true
+// where the system has no such rule.
+bool is_foreground_window(void* window);
+// Flashes the window's taskbar button until it comes to the foreground (Windows);
+// nothing elsewhere.
+void flash_until_foreground(void* window);
+
 // ---- sound and volume --------------------------------------------------------
 // Whether this build can play sound at all.
 bool sound_available();

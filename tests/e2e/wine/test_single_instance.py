@@ -1,7 +1,7 @@
 """Under Wine, a second Tockwell.exe ends at once and brings the first one forward."""
 import unittest
 
-from harness import wait_for, window_geometry, xdotool
+from harness import active_window, wait_for, window_geometry, xdotool
 from test_main_window import screenshot
 from wine_harness import MAIN_TITLE, WineTest, clocks_box
 
@@ -19,7 +19,10 @@ class SingleInstance(WineTest):
         self.assertTrue(wait_for(lambda: not p.windows(MAIN_TITLE)), "could not minimise")
         second = p.launch_again()
         self.assertEqual(second.returncode, 0)
-        self.assertTrue(p.wait_window(MAIN_TITLE, 20), "the first window did not come back")
+        back = p.wait_window(MAIN_TITLE, 20)
+        self.assertTrue(back, "the first window did not come back")
+        # Wine grants the foreground freely; Windows' own rules are for a real PC.
+        self.assertTrue(wait_for(lambda: active_window() == back[0], 10), "it came back without the keyboard")
         self.assertIsNone(p.proc.poll(), "the first copy ended")
 
 
