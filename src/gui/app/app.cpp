@@ -395,6 +395,7 @@ void App::_write_startup() {
 }
 
 void App::_first_run_startup() {
+    migrate_startup(platform::executable_path()); // a script of an earlier version becomes the shortcut
     Json& s = store_.settings();
     if (flag_of(s, "startup_done", false))
         return;

@@ -78,6 +78,17 @@ bool claim_single_instance(const std::filesystem::path& data_dir);
 // Releases the guard early (before a self-update starts the new program).
 void release_single_instance();
 
+// ---- shell shortcuts (Windows) ------------------------------------------------
+struct Shortcut {
+    std::filesystem::path target;
+    std::filesystem::path working_dir;
+};
+// Writes a shortcut file (.lnk) at link, replacing one there. Empty on success,
+// else why not; off Windows always the latter.
+std::string write_shortcut(const std::filesystem::path& link, const Shortcut& shortcut);
+// What a shortcut file starts; nothing when it cannot be read (or off Windows).
+std::optional<Shortcut> read_shortcut(const std::filesystem::path& link);
+
 // ---- windows of ours -----------------------------------------------------------
 // Whether the native window (Windows: its HWND) is the foreground window; true
 // where the system has no such rule.
