@@ -72,9 +72,10 @@ HttpResult http_get(const std::string& url, const std::string& user_agent, std::
 
 // ---- single instance ---------------------------------------------------------
 // True when no other copy holds the program's instance guard; the guard is then
-// held until the process ends. Windows: the named mutex; elsewhere an exclusive
-// lock on a file in the data folder.
-bool claim_single_instance(const std::filesystem::path& data_dir);
+// held until the process ends. Windows: the named mutex, one for every copy;
+// elsewhere an exclusive lock on a file in each of the data folder (no two
+// copies write one data file) and the user's own folder (one copy a user).
+bool claim_single_instance(const std::filesystem::path& data_dir, const std::filesystem::path& user_dir);
 // Releases the guard early (before a self-update starts the new program).
 void release_single_instance();
 
