@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 missing=()
 for p in g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 cmake ninja-build \
-    qt6-base-dev qt6-base-dev-tools nlohmann-json3-dev xz-utils zip; do
+    qt6-base-dev qt6-base-dev-tools nlohmann-json3-dev xz-utils zip icoutils; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -41,6 +41,16 @@ if [ -n "$foreign" ]; then
     echo "Tockwell.exe imports DLLs that Windows does not have: $foreign" >&2
     exit 1
 fi
+
+# The application manifest Windows reads from the resources (type 24, id 1).
+manifest=$(wrestool -x --raw --type=24 --name=1 "$dir/Tockwell.exe" 2>/dev/null || true)
+for entry in 'requestedExecutionLevel level="asInvoker"' '{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}' \
+    '>PerMonitorV2, PerMonitor<' '>true/pm<' '<longPathAware[^>]*>true<' 'Microsoft.Windows.Common-Controls" version="6.0.0.0"'; do
+    if ! grep -q -- "$entry" <<<"$manifest"; then
+        echo "Tockwell.exe: the embedded manifest lacks $entry" >&2
+        exit 1
+    fi
+done
 
 stage=$(mktemp -d "${TMPDIR:-/tmp}/tockwell-zip.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
