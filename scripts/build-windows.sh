@@ -2,6 +2,8 @@
 # Cross-builds the Windows program: build-windows/Tockwell.exe (one static executable,
 # Qt and the mingw runtime linked in) and build-windows/Tockwell-<version>-win64.zip
 # for users (the exe, the fonts' licences and a short README).
+# With TOCKWELL_SIGN_CERT and TOCKWELL_SIGN_KEY set, Tockwell.exe is signed
+# (scripts/sign-windows.sh; self-update installs only a build of the same signer).
 # Installs the cross toolchain when missing and provides the static Qt (scripts/qt-mingw.sh).
 # BUILD_DIR_WINDOWS to build elsewhere; extra arguments go to CMake.
 set -euo pipefail
@@ -51,6 +53,16 @@ for entry in 'requestedExecutionLevel level="asInvoker"' '{8e0f7a12-bfb3-4fe8-b9
         exit 1
     fi
 done
+
+if [ -n "${TOCKWELL_SIGN_CERT:-}" ]; then
+    command -v osslsigncode >/dev/null || {
+        SUDO=""
+        [ "$(id -u)" -ne 0 ] && SUDO=sudo
+        DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends osslsigncode
+    }
+    scripts/sign-windows.sh "$dir/Tockwell.exe"
+    echo "$dir/Tockwell.exe signed"
+fi
 
 stage=$(mktemp -d "${TMPDIR:-/tmp}/tockwell-zip.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
