@@ -10,6 +10,7 @@
 #include "desktop/tray.h"
 #include "desktop/update.h"
 #include "desktop/update_ui.h"
+#include "desktop/wake.h"
 #include "feed/gcal.h"
 #include "host/foreground.h"
 #include "host/resources.h"
@@ -330,6 +331,8 @@ void App::_clock() {
     index_.sync(store_.alarms(), store_.revision());
     long i = index_.next_after(current());
     const Json* best = i < 0 ? nullptr : &store_.alarms()[static_cast<size_t>(i)];
+    keep_wake_timer(setting_flag(store_.settings(), "wake_for_alarms"),
+                    best ? next_fire(*best) : std::nullopt);
     QString line = QString::fromStdString(next_alarm_line(best, current()));
     if (shell_)
         shell_->tick(line);

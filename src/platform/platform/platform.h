@@ -90,6 +90,14 @@ std::string write_shortcut(const std::filesystem::path& link, const Shortcut& sh
 // What a shortcut file starts; nothing when it cannot be read (or off Windows).
 std::optional<Shortcut> read_shortcut(const std::filesystem::path& link);
 
+// ---- waking the PC -------------------------------------------------------------
+// Whether this system can wake itself from sleep at a set time (Windows).
+bool wake_timer_supported();
+// Arms the process's wake timer for the instant (Windows: a waitable timer that
+// resumes the PC from sleep), replacing the time armed before; nothing cancels
+// it. False when unsupported or the system refused.
+bool arm_wake_timer(std::optional<std::chrono::sys_seconds> at);
+
 // ---- windows of ours -----------------------------------------------------------
 // Whether the native window (Windows: its HWND) is the foreground window; true
 // where the system has no such rule.
