@@ -9,7 +9,7 @@ import unittest
 
 import harness
 from harness import (MAIN_TITLE, ProgramTest, active_window, alarm, click_check_for_updates, overdue, stamp,
-                     stays, wait_for, window_box, xdotool)
+                     stays, wait_for, window_box, window_geometry, xdotool)
 
 SHOTS = os.environ.get("TOCKWELL_SHOTS", "")
 
@@ -176,7 +176,9 @@ class Answering(ProgramTest):
 
     @staticmethod
     def red_status(p, wid):
-        wx, wy, _, wh = window_box(wid)
+        # The inside of the window as X has it (xdotool's box is off by the frame
+        # once the program places its window itself).
+        wx, wy, _, wh = window_geometry(wid)
         img = screenshot(p.root)
         if SHOTS:
             os.makedirs(SHOTS, exist_ok=True)
