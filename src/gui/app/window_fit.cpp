@@ -89,7 +89,10 @@ private:
         if (work.isEmpty())
             return;
         frame_ = frame_of(w_);
-        const WindowFit f = fit_window(wanted_, minimum_, work, frame_);
+        // After the first time, the size the window has now (set by its owner) is
+        // what is kept as far as it fits.
+        const WindowFit f = fit_window(fitted_ ? w_->size() : wanted_, minimum_, work, frame_);
+        fitted_ = true;
         w_->setMinimumSize(f.minimum);
         w_->resize(f.size);
         w_->move(f.frame_pos);
@@ -99,6 +102,7 @@ private:
     QSize wanted_, minimum_;
     QMargins frame_;
     bool watching_screen_ = false;
+    bool fitted_ = false;
 };
 
 } // namespace
