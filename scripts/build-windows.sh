@@ -2,6 +2,8 @@
 # Cross-builds the Windows program: build-windows/Tockwell.exe (one static executable,
 # Qt and the mingw runtime linked in) and build-windows/Tockwell-<version>-win64.zip
 # for users (the exe, the fonts' licences and a short README).
+# With TOCKWELL_SIGN_CERT and TOCKWELL_SIGN_KEY set, Tockwell.exe is signed
+# (scripts/sign-windows.sh; self-update installs only a build of the same signer).
 # Installs the cross toolchain when missing and provides the static Qt (scripts/qt-mingw.sh).
 # BUILD_DIR_WINDOWS to build elsewhere; extra arguments go to CMake.
 set -euo pipefail
@@ -9,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 missing=()
 for p in g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 cmake ninja-build \
-    qt6-base-dev qt6-base-dev-tools nlohmann-json3-dev rapidjson-dev xz-utils zip; do
+    qt6-base-dev qt6-base-dev-tools nlohmann-json3-dev rapidjson-dev xz-utils zip icoutils; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -40,6 +42,26 @@ foreign=$(grep -viE '^(kernel32|user32|gdi32|shell32|ole32|oleaut32|advapi32|com
 if [ -n "$foreign" ]; then
     echo "Tockwell.exe imports DLLs that Windows does not have: $foreign" >&2
     exit 1
+fi
+
+# The application manifest Windows reads from the resources (type 24, id 1).
+manifest=$(wrestool -x --raw --type=24 --name=1 "$dir/Tockwell.exe" 2>/dev/null || true)
+for entry in 'requestedExecutionLevel level="asInvoker"' '{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}' \
+    '>PerMonitorV2, PerMonitor<' '>true/pm<' '<longPathAware[^>]*>true<' 'Microsoft.Windows.Common-Controls" version="6.0.0.0"'; do
+    if ! grep -q -- "$entry" <<<"$manifest"; then
+        echo "Tockwell.exe: the embedded manifest lacks $entry" >&2
+        exit 1
+    fi
+done
+
+if [ -n "${TOCKWELL_SIGN_CERT:-}" ]; then
+    command -v osslsigncode >/dev/null || {
+        SUDO=""
+        [ "$(id -u)" -ne 0 ] && SUDO=sudo
+        DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends osslsigncode
+    }
+    scripts/sign-windows.sh "$dir/Tockwell.exe"
+    echo "$dir/Tockwell.exe signed"
 fi
 
 stage=$(mktemp -d "${TMPDIR:-/tmp}/tockwell-zip.XXXXXX")

@@ -1,4 +1,5 @@
 #include "desktop/startup.h"
+#include "platform/platform.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -10,59 +11,88 @@ namespace fs = std::filesystem;
 using test::TempDir;
 
 #ifdef _WIN32
-// The UTF-16 LE text of a start-up file after its byte-order mark; fails on a bad mark.
-std::u16string utf16_after_bom(const std::string& bytes) {
-    EXPECT_GE(bytes.size(), 2u);
-    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
-    EXPECT_EQ(bytes.size() % 2, 0u);
-    std::u16string text;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-        text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                      static_cast<unsigned char>(bytes[i + 1]) << 8);
-    return text;
+fs::path startup_dir(const TempDir& appdata) {
+    return appdata / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "Startup";
 }
 
-TEST(Startup, WindowsScriptIsUtf16WithTheQuotedLine) {
-    struct Case {
-        fs::path exe;
-        std::u16string want;
-    } cases[] = {
-        {L"C:\\Programs\\Tockwell\\Tockwell.exe",
-         u"CreateObject(\"WScript.Shell\").Run \"\"\"C:\\Programs\\Tockwell\\Tockwell.exe\"\"\", 0, "
-         u"False\r\n"},
-        {L"D:\\Zo\u00EB's tools\\Tockwell.exe",
-         u"CreateObject(\"WScript.Shell\").Run \"\"\"D:\\Zo\u00EB's tools\\Tockwell.exe\"\"\", 0, False\r\n"},
-        {L"\\\\fileserver\\apps\\\u65E5\u672C\\Tockwell.exe",
-         u"CreateObject(\"WScript.Shell\").Run \"\"\"\\\\fileserver\\apps\\\u65E5\u672C\\Tockwell.exe\"\"\", "
-         u"0, "
-         u"False\r\n"},
-    };
-    for (const auto& c : cases) {
-        std::string bytes = startup_entry(c.exe);
-        EXPECT_EQ(utf16_after_bom(bytes), c.want);
-        // The path comes back from the file exactly.
-        std::u16string text = utf16_after_bom(bytes);
-        size_t from = text.find(u"\"\"\"") + 3, to = text.rfind(u"\"\"\"");
-        EXPECT_EQ(fs::path(text.substr(from, to - from)), c.exe);
+// The script earlier versions wrote: UTF-16 LE with a byte-order mark.
+std::string old_script(const std::u16string& exe) {
+    std::u16string line = u"CreateObject(\"WScript.Shell\").Run \"\"\"" + exe + u"\"\"\", 0, False\r\n";
+    std::string out = "\xFF\xFE";
+    for (char16_t c : line) {
+        out += static_cast<char>(c & 0xFF);
+        out += static_cast<char>(c >> 8);
+    }
+    return out;
+}
+
+TEST(Startup, WindowsShortcutStartsTheExecutableInItsFolder) {
+    TempDir appdata, install;
+    test::ScopedEnv env("APPDATA", appdata.path().string());
+    EXPECT_EQ(STARTUP_FILE(), startup_dir(appdata) / "Tockwell.lnk");
+    EXPECT_FALSE(startup_exists());
+    // Letters of the ANSI code page only: Wine keeps a shortcut's target in that code
+    // page (Windows keeps the whole name in the shortcut's item list).
+    for (fs::path exe : {install.path() / L"No\u00EBl" / "Tockwell.exe",
+                         install.path() / L"Zo\u00EB's tools" / "Tockwell.exe"}) {
+        fs::create_directories(exe.parent_path());
+        test::write_file(exe, "MZ");
+        write_startup(exe); // a second write replaces the first
+        EXPECT_TRUE(startup_exists());
+        auto link = platform::read_shortcut(STARTUP_FILE());
+        ASSERT_TRUE(link);
+        EXPECT_EQ(link->target, exe);
+        EXPECT_EQ(link->working_dir, exe.parent_path());
     }
 }
 
-TEST(Startup, WindowsFileGoesIntoTheStartupFolder) {
+TEST(Startup, WindowsScriptOfAnEarlierVersionIsReplacedOnce) {
+    TempDir appdata, install;
+    test::ScopedEnv env("APPDATA", appdata.path().string());
+    const fs::path exe = install / "Tockwell.exe", running = L"C:\\Elsewhere\\Tockwell.exe";
+    test::write_file(exe, "MZ");
+    fs::create_directories(startup_dir(appdata));
+    const fs::path script = LEGACY_STARTUP_SCRIPT();
+    EXPECT_EQ(script, startup_dir(appdata) / "Tockwell.vbs");
+    test::write_file(script, old_script(exe.u16string()));
+
+    EXPECT_TRUE(migrate_startup(running));
+    EXPECT_FALSE(fs::exists(script));
+    auto link = platform::read_shortcut(STARTUP_FILE());
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->target, exe);           // the copy the user registered, still there
+    EXPECT_FALSE(migrate_startup(running)); // once
+
+    // A script whose program is gone starts the running copy instead.
+    fs::remove(STARTUP_FILE());
+    test::write_file(script, old_script(u"C:\\Gone\\Tockwell.exe"));
+    EXPECT_TRUE(migrate_startup(running));
+    EXPECT_EQ(platform::read_shortcut(STARTUP_FILE())->target, running);
+}
+
+TEST(Startup, WindowsScriptsNotOursAreLeftAlone) {
     TempDir appdata;
     test::ScopedEnv env("APPDATA", appdata.path().string());
-    fs::path want =
-        appdata / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "Startup" / "Tockwell.vbs";
-    EXPECT_EQ(STARTUP_FILE(), want);
-    EXPECT_FALSE(startup_exists());
-    fs::path exe = L"C:\\Users\\No\u00EBl\\Tockwell\\Tockwell.exe";
-    write_startup(exe);
-    EXPECT_TRUE(startup_exists());
-    std::string bytes = test::read_file(want);
-    EXPECT_EQ(bytes, startup_entry(exe));
-    EXPECT_EQ(bytes.substr(bytes.size() - 4), std::string("\r\0\n\0", 4));
-    // A second write replaces the file.
-    write_startup(L"C:\\Other\\Tockwell.exe");
-    EXPECT_EQ(test::read_file(want), startup_entry(L"C:\\Other\\Tockwell.exe"));
+    fs::create_directories(startup_dir(appdata));
+    const std::string foreign[] = {
+        "WScript.Echo \"hello\"\r\n",
+        old_script(u"C:\\A\\Tockwell.exe") + "more",
+        old_script(u"C:\\A\\Tockwell.exe\"\" & \"\"C:\\B\\evil.exe"),
+        std::string("\xFF\xFE", 2),
+        "\xC3\x28",
+    };
+    for (const auto& bytes : foreign) {
+        test::write_file(LEGACY_STARTUP_SCRIPT(), bytes);
+        EXPECT_FALSE(migrate_startup(L"C:\\Tockwell.exe"));
+        EXPECT_EQ(test::read_file(LEGACY_STARTUP_SCRIPT()), bytes);
+        EXPECT_FALSE(startup_exists());
+        remove_startup(); // the switch off leaves a foreign script too
+        EXPECT_TRUE(fs::exists(LEGACY_STARTUP_SCRIPT()));
+    }
+    // The oldest versions wrote UTF-8.
+    EXPECT_EQ(legacy_script_target(
+                  "CreateObject(\"WScript.Shell\").Run \"\"\"C:\\T\\Tockwell.exe\"\"\", 0, False\r\n"),
+              fs::path(L"C:\\T\\Tockwell.exe"));
 }
 #else
 TEST(Startup, AutostartEntryStartsTheExecutable) {
@@ -89,7 +119,7 @@ TEST(Startup, RemovingTheEntry) {
     test::ScopedEnv env("XDG_CONFIG_HOME", base.path().string());
 #endif
     remove_startup(); // none there: nothing to do
-    write_startup("tockwell");
+    write_startup(base / "tockwell");
     ASSERT_TRUE(startup_exists());
     remove_startup();
     EXPECT_FALSE(startup_exists());
@@ -106,7 +136,7 @@ TEST(Startup, AFolderThatCannotBeMadeRaises) {
 #else
     test::ScopedEnv env("XDG_CONFIG_HOME", (base / "blocked").string());
 #endif
-    EXPECT_ANY_THROW(write_startup("tockwell"));
+    EXPECT_ANY_THROW(write_startup(base / "tockwell"));
     EXPECT_FALSE(startup_exists());
 }
 

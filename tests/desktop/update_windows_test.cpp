@@ -128,11 +128,14 @@ TEST(ApplyUpdateWindows, TheRunningProgramReplacesItselfAndStartsTheNewOne) {
     EXPECT_FALSE(fs::exists(in.dir / "Tockwell.exe.old"));
 }
 
-// Two copies: this process holds the named mutex, so a second process started
-// meanwhile finds it, leaves its show request and ends.
-TEST(SingleInstanceWindows, ASecondCopySeesTheMutexAndLeavesAShowRequest) {
-    TempDir dir;
+// Two copies in two folders: this process holds the named mutex, so a second
+// process started meanwhile finds it, leaves its show request in the user's own
+// folder (where this one looks) and ends.
+TEST(SingleInstanceWindows, ASecondCopyElsewhereLeavesItsShowRequestWhereTheFirstLooks) {
+    TempDir dir, local;
+    test::ScopedEnv env("LOCALAPPDATA", local.path().string());
     ASSERT_TRUE(single_instance(dir.path()));
+    EXPECT_EQ(SHOW_FLAG, local / "Tockwell" / ".show");
     HANDLE named = OpenMutexW(SYNCHRONIZE, FALSE, L"Global\\Tockwell.Vontrellis.Dravimo");
     ASSERT_NE(named, nullptr);
     CloseHandle(named);
@@ -141,7 +144,8 @@ TEST(SingleInstanceWindows, ASecondCopySeesTheMutexAndLeavesAShowRequest) {
     fs::copy_file(UNSIGNED, second / "Tockwell.exe");
     ASSERT_EQ(run(second / "Tockwell.exe", L""), 0u);
     EXPECT_EQ(test::read_file(second / "Tockwell.exe.started"), "refused");
-    EXPECT_EQ(test::read_file(second / ".show"), "show");
+    EXPECT_EQ(test::read_file(SHOW_FLAG), "show");
+    EXPECT_FALSE(fs::exists(second / ".show"));
 }
 
 } // namespace

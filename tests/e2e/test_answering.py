@@ -9,7 +9,7 @@ import unittest
 
 import harness
 from harness import (MAIN_TITLE, ProgramTest, active_window, alarm, click_check_for_updates, overdue, stamp,
-                     stays, wait_for, window_box, xdotool)
+                     stays, wait_for, window_box, window_geometry, xdotool)
 
 SHOTS = os.environ.get("TOCKWELL_SHOTS", "")
 

@@ -233,8 +233,7 @@ bool apply_update(const std::string& source, const UpdateTarget& target) {
     // The new copy must find the guard free, or it would leave a show request and end.
     platform::release_single_instance();
     if (std::string err = platform::start_detached(exe); !err.empty()) {
-        if (!SHOW_FLAG.empty())
-            platform::claim_single_instance(SHOW_FLAG.parent_path());
+        reclaim_single_instance();
         throw UpdateError("The new version is in place but did not start: " + err);
     }
     return true;

@@ -8,6 +8,7 @@ const Json& DEFAULT_SETTINGS() {
         s["force_volume"] = true;
         s["fullscreen"] = true;
         s["keep_on_top"] = true;
+        s["wake_for_alarms"] = false;
         s["snooze_minutes"] = 5;
         s["sound"] = "Siren";
         s["click_sound"] = true;

@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "app/next_alarm.h"
 #include "app/scheduler.h"
+#include "app/window_fit.h"
 #include "controls/focus.h"
 #include "controls/scroll_area.h"
 #include "desktop/single_instance.h"
@@ -10,7 +11,9 @@
 #include "desktop/tray.h"
 #include "desktop/update.h"
 #include "desktop/update_ui.h"
+#include "desktop/wake.h"
 #include "feed/gcal.h"
+#include "host/foreground.h"
 #include "host/resources.h"
 #include "host/ui_post.h"
 #include "look/backdrop.h"
@@ -55,8 +58,8 @@ App::App(QWidget* root_window, Store& store, const Clock& clock, Dialogs dialogs
     QPalette pal = root->palette();
     pal.setColor(QPalette::Window, qcolor(BG));
     root->setPalette(pal);
-    root->resize(S(1160), S(810));
-    root->setMinimumSize(S(1040), S(710));
+    // Never larger than the screen's work area, minimum size included.
+    keep_fitted(root, QSize(S(1160), S(810)), QSize(S(1040), S(710)));
     BACKDROP.prepare(root->width(), root->height(), root->devicePixelRatioF());
     if (auto* mw = qobject_cast<MainWindow*>(root))
         mw->close_requested = [this] { on_close(); };
@@ -310,8 +313,7 @@ void App::open_form(const std::string& id, std::optional<std::chrono::year_month
 void App::show_window() {
     root->show();
     root->setWindowState((root->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    root->raise();
-    root->activateWindow();
+    bring_to_front(root);
 }
 
 void App::really_quit() {
@@ -374,6 +376,8 @@ void App::_clock() {
     index_.sync(store_.alarms(), store_.revision());
     long i = index_.next_after(current());
     const Json* best = i < 0 ? nullptr : &store_.alarms()[static_cast<size_t>(i)];
+    keep_wake_timer(setting_flag(store_.settings(), "wake_for_alarms"),
+                    best ? next_fire(*best) : std::nullopt);
     QString line = QString::fromStdString(next_alarm_line(best, current()));
     if (shell_)
         shell_->tick(line);
@@ -435,10 +439,8 @@ void App::popup_closed(const std::string& id) {
     ring_on();
     restack_popups();
     // The next one takes the focus.
-    if (!popups_.empty() && !quitting_) {
-        popups_.back()->raise();
-        popups_.back()->activateWindow();
-    }
+    if (!popups_.empty() && !quitting_)
+        bring_to_front(popups_.back());
 }
 
 void App::ring_on() {
@@ -479,6 +481,7 @@ void App::_write_startup() {
 }
 
 void App::_first_run_startup() {
+    migrate_startup(platform::executable_path()); // a script of an earlier version becomes the shortcut
     Json& s = store_.settings();
     if (flag_of(s, "startup_done", false))
         return;

@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
     int rc = 0;
     {
         prefer_x11_session();
+        choose_font_engine();
         QApplication qapp(argc, argv);
         if (const std::string notice = wayland_notice(QGuiApplication::platformName().toStdString());
             !notice.empty())

@@ -5,9 +5,17 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QStringList>
+#include <QtGlobal>
 #include <utility>
 
 namespace tw {
+
+void choose_font_engine() {
+#ifdef Q_OS_WIN
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
+#endif
+}
 
 bool register_fonts() {
     static int result = -1;

@@ -4,6 +4,11 @@
 
 namespace tw {
 
+// Picks the font engine, before the QApplication exists. On Windows that is
+// FreeType: the GDI engine drops the bundled symbol font's regular weight at
+// 125 % and 150 %. A QT_QPA_PLATFORM the user set wins.
+void choose_font_engine();
+
 // Loads the bundled font files (compiled into the program) and registers the
 // substitutions. Once, after the QApplication exists; false if a file failed to load.
 bool register_fonts();

@@ -1,9 +1,14 @@
 #include "look/imaging.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <numbers>
 #include <vector>
 
@@ -98,23 +103,32 @@ Taps compute_taps(int in_size, double in0, double in1, int out_size, Filter f) {
     return t;
 }
 
-// Tiles ask for the same few reductions again and again.
-const Taps& make_taps(int in_size, double in0, double in1, int out_size, Filter f) {
+// Tiles ask for the same few reductions again and again. One cache for the whole
+// process: worker threads (the backdrop render) use it too, and thread_local objects
+// with destructors are unsafe there (mingw's emulated TLS frees their storage before
+// the destructors run).
+std::shared_ptr<const Taps> make_taps(int in_size, double in0, double in1, int out_size, Filter f) {
     struct Entry {
         int in_size;
         double in0, in1;
         int out_size;
         Filter f;
-        Taps taps;
+        std::shared_ptr<const Taps> taps;
     };
-    thread_local std::vector<Entry> cache;
-    for (const auto& e : cache)
-        if (e.in_size == in_size && e.in0 == in0 && e.in1 == in1 && e.out_size == out_size && e.f == f)
-            return e.taps;
-    if (cache.size() >= 32)
-        cache.erase(cache.begin());
-    cache.push_back({in_size, in0, in1, out_size, f, compute_taps(in_size, in0, in1, out_size, f)});
-    return cache.back().taps;
+    static std::mutex lock;
+    static auto* cache = new std::vector<Entry>; // never destroyed: workers may outlive main
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        for (const auto& e : *cache)
+            if (e.in_size == in_size && e.in0 == in0 && e.in1 == in1 && e.out_size == out_size && e.f == f)
+                return e.taps;
+    }
+    auto taps = std::make_shared<const Taps>(compute_taps(in_size, in0, in1, out_size, f));
+    const std::lock_guard<std::mutex> hold(lock);
+    if (cache->size() >= 32)
+        cache->erase(cache->begin());
+    cache->push_back({in_size, in0, in1, out_size, f, taps});
+    return taps;
 }
 
 inline uint8_t clamp8(int v) {
@@ -398,8 +412,9 @@ void gaussian_blur(QImage& img, double radius) {
         blur_rows<1>(img, b, passes);
     else
         return;
-    QImage& tmp = scratch(0, img.width(), img.height(), img.format());
-    thread_local std::vector<float> acc;
+    // Plain locals: this runs on worker threads too (see make_taps).
+    QImage tmp(img.width(), img.height(), img.format());
+    std::vector<float> acc;
     box_columns(img, tmp, b, acc);
     box_columns(tmp, img, b, acc);
     box_columns(img, tmp, b, acc);
@@ -409,7 +424,9 @@ void gaussian_blur(QImage& img, double radius) {
 }
 
 QImage& scratch(int slot, int w, int h, QImage::Format format) {
-    thread_local QImage pool[4];
+    Q_ASSERT(!QCoreApplication::instance() ||
+             QThread::currentThread() == QCoreApplication::instance()->thread());
+    static auto* pool = new QImage[4]; // never destroyed, like the taps cache
     QImage& s = pool[slot & 3];
     if (s.width() != w || s.height() != h || s.format() != format)
         s = QImage(w, h, format);
@@ -424,8 +441,9 @@ QImage resample(const QImage& src, int w, int h, Filter filter, QRectF box) {
     const int cpp = bytes_per_pixel(src);
     if (cpp != 4 && cpp != 1)
         return {};
-    const Taps tx = make_taps(src.width(), box.left(), box.right(), w, filter);
-    const Taps& ty = make_taps(src.height(), box.top(), box.bottom(), h, filter);
+    const auto tx_held = make_taps(src.width(), box.left(), box.right(), w, filter);
+    const auto ty_held = make_taps(src.height(), box.top(), box.bottom(), h, filter);
+    const Taps &tx = *tx_held, &ty = *ty_held;
 
     auto row_pass = [&](const uint8_t* in, uint8_t* out_row) {
         if (cpp == 4)

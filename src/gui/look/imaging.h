@@ -28,9 +28,9 @@ inline QImage resize_bicubic(const QImage& src, int w, int h, QRectF box = {}) {
     return resample(src, w, h, Filter::Bicubic, box);
 }
 
-// A working image kept per thread and per slot and reused while its size and format
-// stay the same, so repeated renders do not fault in fresh pages every time. Its
-// pixels are whatever the last user left; never hand it out.
+// A working image of the UI thread, kept per slot and reused while its size and
+// format stay the same, so repeated renders do not fault in fresh pages every time.
+// Its pixels are whatever the last user left; never hand it out. UI thread only.
 QImage& scratch(int slot, int w, int h, QImage::Format format);
 
 } // namespace tw::imaging

@@ -197,6 +197,11 @@ void SettingsPage::_page_settings() {
         divider(card->body);
         toggle(card->body, "keep_on_top", "Always stay on top",
                "Re-lifts the popup every second so nothing can hide it.");
+#ifdef _WIN32
+        divider(card->body);
+        toggle(card->body, "wake_for_alarms", "Wake the PC for alarms",
+               "Wakes a sleeping PC for the next alarm. Needs Windows' \"Allow wake timers\" power option.");
+#endif
     }
 
     // 2. Defaults for new alarms

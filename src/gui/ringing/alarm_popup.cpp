@@ -4,6 +4,7 @@
 #include "controls/card.h"
 #include "controls/forms.h"
 #include "host/brand.h"
+#include "host/foreground.h"
 #include "host/host.h"
 #include "look/colour.h"
 #include "look/palette.h"
@@ -111,8 +112,7 @@ AlarmPopup::AlarmPopup(Host& app, const Json& alarm, bool test_ring, std::option
     sound_ = text_or(alarm, "sound", setting_default("sound").get<std::string>());
     force_volume_ = setting_flag(s, "force_volume");
     ring();
-    raise();
-    activateWindow();
+    bring_to_front(this);
     // Typing goes straight into the note; Tab reaches the buttons.
     note_entry->setFocus(Qt::ActiveWindowFocusReason);
 }
@@ -334,8 +334,7 @@ void AlarmPopup::update_covers() {
 void AlarmPopup::come_forward() {
     if (!_alive)
         return;
-    raise();
-    activateWindow();
+    bring_to_front(this);
 }
 
 Json* AlarmPopup::record() {
@@ -577,8 +576,7 @@ void AlarmPopup::changeEvent(QEvent* e) {
                 showFullScreen();
             else
                 showNormal();
-            raise();
-            activateWindow();
+            bring_to_front(this);
         });
     }
 }

@@ -72,11 +72,39 @@ HttpResult http_get(const std::string& url, const std::string& user_agent, std::
 
 // ---- single instance ---------------------------------------------------------
 // True when no other copy holds the program's instance guard; the guard is then
-// held until the process ends. Windows: the named mutex; elsewhere an exclusive
-// lock on a file in the data folder.
-bool claim_single_instance(const std::filesystem::path& data_dir);
+// held until the process ends. Windows: the named mutex, one for every copy;
+// elsewhere an exclusive lock on a file in each of the data folder (no two
+// copies write one data file) and the user's own folder (one copy a user).
+bool claim_single_instance(const std::filesystem::path& data_dir, const std::filesystem::path& user_dir);
 // Releases the guard early (before a self-update starts the new program).
 void release_single_instance();
+
+// ---- shell shortcuts (Windows) ------------------------------------------------
+struct Shortcut {
+    std::filesystem::path target;
+    std::filesystem::path working_dir;
+};
+// Writes a shortcut file (.lnk) at link, replacing one there. Empty on success,
+// else why not; off Windows always the latter.
+std::string write_shortcut(const std::filesystem::path& link, const Shortcut& shortcut);
+// What a shortcut file starts; nothing when it cannot be read (or off Windows).
+std::optional<Shortcut> read_shortcut(const std::filesystem::path& link);
+
+// ---- waking the PC -------------------------------------------------------------
+// Whether this system can wake itself from sleep at a set time (Windows).
+bool wake_timer_supported();
+// Arms the process's wake timer for the instant (Windows: a waitable timer that
+// resumes the PC from sleep), replacing the time armed before; nothing cancels
+// it. False when unsupported or the system refused.
+bool arm_wake_timer(std::optional<std::chrono::sys_seconds> at);
+
+// ---- windows of ours -----------------------------------------------------------
+// Whether the native window (Windows: its HWND) is the foreground window; true
+// where the system has no such rule.
+bool is_foreground_window(void* window);
+// Flashes the window's taskbar button until it comes to the foreground (Windows);
+// nothing elsewhere.
+void flash_until_foreground(void* window);
 
 // ---- sound and volume --------------------------------------------------------
 // Whether this build can play sound at all.

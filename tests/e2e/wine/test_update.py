@@ -14,6 +14,7 @@ from harness import click_check_for_updates, screenshot, stays, wait_for, window
 from wine_harness import EXE, MAIN_TITLE, PREFIX, WineTest, wineserver
 
 
+SIGN = os.path.join(os.path.dirname(__file__), "..", "..", "..", "scripts", "sign-windows.sh")
 SHOTS = os.path.join(os.path.dirname(EXE) if EXE else ".", "screenshots")
 
 
@@ -38,8 +39,11 @@ class Update(WineTest):
                         "extendedKeyUsage=codeSigning", "-out", self.crt], check=True, capture_output=True)
 
     def signed(self, description, out):
-        subprocess.run(["osslsigncode", "sign", "-certs", self.crt, "-key", self.key, "-n", description,
-                        "-in", EXE, "-out", out], check=True, capture_output=True)
+        """A copy of the build signed as scripts/build-windows.sh signs a release."""
+        shutil.copyfile(EXE, out)
+        env = dict(os.environ, TOCKWELL_SIGN_CERT=self.crt, TOCKWELL_SIGN_KEY=self.key,
+                   TOCKWELL_SIGN_NAME=description)
+        subprocess.run([SIGN, out], env=env, check=True, capture_output=True)
         return out
 
     def check_for_updates(self, p):

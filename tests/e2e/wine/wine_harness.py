@@ -42,6 +42,10 @@ def startup_folder():
     return None
 
 
+def heap_warnings(log_text):
+    return [line for line in log_text.splitlines() if "warn:heap" in line]
+
+
 class WineProgram(DataFile):
     """One installed copy: C:\\<folder>\\Tockwell.exe with its TockwellData beside it
     (the portable layout: the folder is writable)."""
@@ -56,11 +60,12 @@ class WineProgram(DataFile):
             write_data(self.data_file, data)
         self.log = open(os.path.join(self.folder, "wine.log"), "ab")
         self.proc = None
+        self.heap_warnings = []
 
     def env(self):
-        env = dict(os.environ)
-        env.setdefault("WINEDEBUG", "-all")
-        return env
+        # Wine's heap checks report a free of freed or foreign memory on every start
+        # that does one, not only on the starts where it happens to crash.
+        return dict(os.environ, WINEDEBUG="-all,warn+heap")
 
     def start(self):
         self.proc = subprocess.Popen([WINE, self.exe], env=self.env(), stdout=self.log, stderr=self.log,
@@ -92,6 +97,7 @@ class WineProgram(DataFile):
             text = f.read()
         if "Unhandled" in text:
             print(text[-6000:])
+        self.heap_warnings = heap_warnings(text)
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
@@ -102,3 +108,8 @@ class WineTest(ProgramTest):
         if not EXE or not PREFIX or not os.environ.get("DISPLAY"):
             return "needs TOCKWELL_EXE, WINEPREFIX and a display"
         return None
+
+    def tearDown(self):
+        super().tearDown()
+        warnings = [w for p in self.programs for w in p.heap_warnings]
+        self.assertEqual(warnings, [], "Wine reported heap faults")

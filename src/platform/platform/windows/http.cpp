@@ -37,6 +37,30 @@ std::string winhttp_error(DWORD err) {
     return text + ".";
 }
 
+// A session that goes through the proxy the user set for Windows (an office's).
+// A proxy named in Internet Options is used as named; otherwise
+// WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY (Windows 8.1 on) follows the system's
+// automatic configuration; before 8.1, WinHTTP's own default.
+HINTERNET open_session(const std::wstring& agent) {
+    WINHTTP_CURRENT_USER_IE_PROXY_CONFIG ie{};
+    HINTERNET s = nullptr;
+    if (WinHttpGetIEProxyConfigForCurrentUser(&ie) && !ie.fAutoDetect && !ie.lpszAutoConfigUrl &&
+        ie.lpszProxy && *ie.lpszProxy)
+        s = WinHttpOpen(
+            agent.c_str(), WINHTTP_ACCESS_TYPE_NAMED_PROXY, ie.lpszProxy,
+            ie.lpszProxyBypass && *ie.lpszProxyBypass ? ie.lpszProxyBypass : WINHTTP_NO_PROXY_BYPASS, 0);
+    for (LPWSTR text : {ie.lpszAutoConfigUrl, ie.lpszProxy, ie.lpszProxyBypass})
+        if (text)
+            GlobalFree(text);
+    if (!s)
+        s = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                        WINHTTP_NO_PROXY_BYPASS, 0);
+    if (!s)
+        s = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                        WINHTTP_NO_PROXY_BYPASS, 0);
+    return s;
+}
+
 } // namespace
 
 HttpResult http_get(const std::string& url, const std::string& user_agent, std::chrono::milliseconds timeout,
@@ -65,8 +89,7 @@ HttpResult http_get(const std::string& url, const std::string& user_agent, std::
         path = L"/";
     bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
 
-    Handle session{WinHttpOpen(widen(user_agent).c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                               WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)};
+    Handle session{open_session(widen(user_agent))};
     if (!session.h)
         return fail(GetLastError());
     int ms = static_cast<int>(std::min<long long>(timeout.count(), 0x7fffffff));

@@ -7,7 +7,7 @@ namespace {
 HANDLE g_mutex = nullptr;
 }
 
-bool claim_single_instance(const std::filesystem::path&) {
+bool claim_single_instance(const std::filesystem::path&, const std::filesystem::path&) {
     if (g_mutex)
         return true;
     HANDLE h = CreateMutexW(nullptr, FALSE, L"Global\\Tockwell.Vontrellis.Dravimo");
