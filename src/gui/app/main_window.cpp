@@ -6,11 +6,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QHideEvent>
 #include <QPainter>
-#include <QShowEvent>
 #include <QTimer>
-#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -27,22 +24,6 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     e->ignore();
     if (close_requested)
         close_requested();
-}
-
-void MainWindow::hideEvent(QHideEvent* e) {
-    // Only a hide of the window itself, not one by minimising.
-    if (!e->spontaneous())
-        hidden_at_ = geometry().topLeft();
-    QWidget::hideEvent(e);
-}
-
-void MainWindow::showEvent(QShowEvent* e) {
-    if (hidden_at_ && !e->spontaneous()) {
-        // Asked for explicitly, as the inside's place: the window manager then keeps
-        // it (a move to an unchanged place would ask nothing).
-        windowHandle()->setPosition(*std::exchange(hidden_at_, std::nullopt));
-    }
-    QWidget::showEvent(e);
 }
 
 void MainWindow::paintEvent(QPaintEvent*) {

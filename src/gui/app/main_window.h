@@ -2,7 +2,6 @@
 
 #include <QWidget>
 #include <functional>
-#include <optional>
 #include <vector>
 
 namespace tw {
@@ -25,14 +24,9 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     // The window backdrop behind everything that lets it show.
     void paintEvent(QPaintEvent* e) override;
-    // Shown again (from the tray), the window comes back where it was: a window
-    // manager may otherwise place it again, shifted by its frame.
-    void hideEvent(QHideEvent* e) override;
-    void showEvent(QShowEvent* e) override;
 
 private:
     bool painted_ = false;
-    std::optional<QPoint> hidden_at_;
     std::vector<std::function<void()>> after_paint_;
 };
 

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace tw {
 
@@ -56,12 +58,23 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* e) override {
         switch (e->type()) {
+        case QEvent::Hide:
+            // Hidden to the tray, not minimised: shown again, it comes back where it was.
+            if (!e->spontaneous())
+                hidden_at_ = w_->geometry().topLeft();
+            break;
         case QEvent::Show:
+            if (hidden_at_ && w_->windowHandle()) {
+                // Asked for explicitly, as the inside's place: the window manager then
+                // keeps it (a move to an unchanged place would ask nothing).
+                w_->windowHandle()->setPosition(*std::exchange(hidden_at_, std::nullopt));
+                break;
+            }
             // Some window managers frame the window a moment after it maps, and
             // say so with no move or resize of its inside.
             for (int ms : {50, 250, 1000})
                 QTimer::singleShot(ms, this, [this] {
-                    if (w_->isVisible() && frame_of(w_) != frame_)
+                    if (w_->isVisible() && frame_known() && frame_of(w_) != frame_)
                         fit();
                 });
             if (!watching_screen_ && w_->windowHandle()) {
@@ -74,7 +87,7 @@ protected:
             [[fallthrough]];
         case QEvent::Move:
         case QEvent::Resize:
-            if (w_->isVisible() && frame_of(w_) != frame_)
+            if (w_->isVisible() && (!fitted_ || frame_known()) && frame_of(w_) != frame_)
                 fit();
             break;
         default:
@@ -84,6 +97,8 @@ protected:
     }
 
 private:
+    // Whether the window manager has told the frame yet (a hidden window's is not).
+    bool frame_known() const { return w_->windowHandle() && !w_->windowHandle()->frameMargins().isNull(); }
     void fit() {
         const QRect work = work_area(w_);
         if (work.isEmpty())
@@ -103,6 +118,7 @@ private:
     QMargins frame_;
     bool watching_screen_ = false;
     bool fitted_ = false;
+    std::optional<QPoint> hidden_at_;
 };
 
 } // namespace
