@@ -102,7 +102,7 @@ App::App(QWidget* root_window, Store& store, const Clock& clock, Dialogs dialogs
     qApp->installEventFilter(this);
     show("alarms");
     if (!store_.load_problem().empty()) {
-        set_status(QString::fromStdString(store_.load_problem()));
+        set_status(QString::fromStdString(store_.load_summary()));
         QTimer::singleShot(0, this, [this] {
             dialogs_.warning(root, "Data file", QString::fromStdString(store_.load_problem()));
         });
