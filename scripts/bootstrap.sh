@@ -10,7 +10,7 @@ build_pkgs=(cmake ninja-build g++ pkg-config git
     dpkg-dev file)
 test_pkgs=(xvfb openbox wmdocker x11-utils xdotool wmctrl imagemagick
     pulseaudio pulseaudio-utils python3 python3-pil procps clang-14 libclang-rt-14-dev
-    osslsigncode openssl lintian desktop-file-utils appstream python3-dateutil tzdata)
+    osslsigncode openssl lintian desktop-file-utils appstream python3-dateutil tzdata faketime libfaketime)
 # The benchmarks' anchors (libical, libvips, Pillow, icalendar, Tk) and their session.
 bench_pkgs=(libical-dev python3-icalendar python3-dateutil libvips-dev python3-pil python3-tk time
     xvfb openbox wmdocker wmctrl xdotool x11-utils pulseaudio pulseaudio-utils procps)
