@@ -41,8 +41,8 @@ class FakedProgram(Program):
         return env
 
 
-# How many alarms of each kind: enough for 30 firings or more of each in 20 days.
-COUNTS = {"eom": 30, "note": 30, "snoozed": 30, "night": 2, "daily": 2, "weekday": 3}
+# How many alarms of each kind: enough for 30 firings or more of each in 13 days.
+COUNTS = {"eom": 30, "note": 30, "snoozed": 30, "night": 3, "daily": 3, "weekday": 4}
 
 
 def rules(start, scale):
@@ -71,7 +71,7 @@ def rules(start, scale):
         add("snoozed", i, start.date(), "06:00", "Once", last_fired=(at - dt.timedelta(minutes=5)).isoformat(),
             snooze_until=at.isoformat())
     for i in range(n["note"]):  # the note alarms of one note each, one a day at a few times
-        add("note", i, day0 + dt.timedelta(days=i % 15), hm(11 * 60 + 15 + 97 * (i // 15)), "Once",
+        add("note", i, day0 + dt.timedelta(days=i % 10), hm(11 * 60 + 15 + 97 * (i // 10)), "Once",
             note_id=f"note{i:06d}")
     return out, n["note"]
 
@@ -139,8 +139,6 @@ def answer(p, wid, snooze):
     box = wait_for(lambda: harness.window_box(wid), 5)
     if not box:
         return False
-    # The popup to answer comes to the top, as a user's click on it would bring it.
-    subprocess.run(["xdotool", "windowactivate", "--sync", str(wid)], capture_output=True, timeout=5)
     shot = os.path.join(p.root, "popup.png")
     button = wait_for(lambda: find_done(harness.screenshot(shot), *box), 5)
     if not button:
@@ -151,7 +149,7 @@ def answer(p, wid, snooze):
         confirm = p.wait_window("^Confirm$", timeout=5)
         if not confirm:
             return False
-        subprocess.run(["xdotool", "windowactivate", "--sync", confirm[0]], capture_output=True, timeout=5)
+        subprocess.run(["xdotool", "windowactivate", confirm[0]], capture_output=True, timeout=5)
         xdotool("key", "Return")
     return wait_for(lambda: wid not in p.windows("^Tockwell - "), 5)
 
@@ -180,7 +178,16 @@ def stretch(start, days, speed, scale):
             if not open_now:
                 time.sleep(0.02)
                 continue
-            wid, title = open_now[0]
+            # Clicks land on the window on top: answer the active popup, or bring one
+            # forward and wait until it is active.
+            active = harness.active_window()
+            pick = [wt for wt in open_now if wt[0] == active]
+            if not pick:
+                wid = open_now[0][0]
+                subprocess.run(["xdotool", "windowactivate", wid], capture_output=True, timeout=5)
+                wait_for(lambda: harness.active_window() == wid, 1)
+                continue
+            wid, title = pick[0]
             a = next(a for _, a in kinds if a["title"] == title)
             rec = p.alarm(a["id"]) or {}
             snooze = answered % SNOOZE_EVERY == SNOOZE_EVERY - 1 and not rec.get("snooze_until")
@@ -188,7 +195,11 @@ def stretch(start, days, speed, scale):
             if not rings or rings[-1] != rec.get("last_fired"):
                 rings.append(rec.get("last_fired"))
             # An answer that did not land (another window came first) is tried again.
-            if answer(p, wid, snooze):
+            try:
+                ok = answer(p, wid, snooze)
+            except subprocess.TimeoutExpired:
+                ok = False
+            if ok:
                 answered += 1
             else:
                 retries += 1
