@@ -2,8 +2,8 @@
 # Weeks of use in minutes (before every release): the real binary under an
 # accelerated clock (libfaketime) across the 2027 daylight-saving changes, every
 # popup answered by real input; checks every firing against the rules and that
-# memory and descriptors stay flat. Two stretches of 20 simulated days, about 25
-# minutes on one core. Arguments go to tests/soak/soak.py (--days, --speed, --scale).
+# memory and descriptors stay flat. Two stretches of 20 simulated days at 1,440
+# times the real pace, about 45 minutes. Arguments go to tests/soak/soak.py (--days, --speed, --scale).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/bootstrap.sh test

@@ -6,7 +6,7 @@ against the rules (every slot rang, never twice, never off its slot) and that
 memory and open descriptors did not grow.
 
 Run inside a session (scripts/soak.sh starts one):
-  soak.py [--days 20] [--speed 2880] [--scale 1]
+  soak.py [--days 20] [--speed 1440] [--scale 1]
 """
 import argparse
 import datetime as dt
@@ -249,7 +249,7 @@ def check(kinds, fired, start, end, speed):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--days", type=float, default=20)
-    ap.add_argument("--speed", type=int, default=2880)
+    ap.add_argument("--speed", type=int, default=1440)
     ap.add_argument("--scale", type=float, default=1.0, help="fraction of the alarms of each kind")
     args = ap.parse_args()
     bad = False
