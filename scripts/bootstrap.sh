@@ -12,7 +12,7 @@ test_pkgs=(xvfb openbox wmdocker x11-utils xdotool wmctrl imagemagick
     pulseaudio pulseaudio-utils python3 python3-pil procps clang-14 libclang-rt-14-dev
     osslsigncode openssl lintian desktop-file-utils appstream python3-dateutil tzdata
     at-spi2-core python3-pyatspi dbus x11-xserver-utils weston xwayland qt6-wayland
-    haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils)
+    haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils faketime libfaketime)
 # The benchmarks' anchors (libical, libvips, Pillow, icalendar, Tk) and their session.
 bench_pkgs=(libical-dev python3-icalendar python3-dateutil libvips-dev python3-pil python3-tk time
     xvfb openbox wmdocker wmctrl xdotool x11-utils pulseaudio pulseaudio-utils procps)

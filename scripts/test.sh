@@ -17,8 +17,9 @@ start_session
 status=0
 step() { "$@" || { echo "FAILED: $*"; status=1; }; }
 step scripts/ctest.sh build linux --timeout 300
-# The fuzz targets for a bounded time each (longer by hand: tests/fuzz/run.sh 3600).
-step tests/fuzz/run.sh 20
+# The fuzz targets for a bounded time each, two at a time (longer by hand:
+# tests/fuzz/run.sh 3600 4).
+step tests/fuzz/run.sh 20 2
 # The Windows program, cross-built and driven under Wine in the same session.
 step scripts/test-windows-program.sh
 stop_session

@@ -293,6 +293,7 @@ TEST_F(AppTest, FirstRunOpensOnEmptyAlarmsAndSaysWhereDataLives) {
         App app(&root, store, clock, dialogs());
         EXPECT_EQ(app.status_var, "Ready");
         EXPECT_FALSE(startup_exists()); // removed by the user: never put back
+        store.save();                   // keeps the first run's file as the last good copy
     }
     std::filesystem::remove(dir / "data.json");
     test::write_file(dir / "data.json", "{ not json");
@@ -301,6 +302,15 @@ TEST_F(AppTest, FirstRunOpensOnEmptyAlarmsAndSaysWhereDataLives) {
         MainWindow root;
         App app(&root, store, clock, dialogs());
         EXPECT_FALSE(app.status_var.contains(where)) << app.status_var.toStdString();
+        // The status line has the short form; the box the whole text with both paths.
+        EXPECT_TRUE(app.status_var.endsWith(QString::fromStdString(store.load_summary())));
+        QApplication::processEvents();
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0], "Data file|" + QString::fromStdString(store.load_problem()));
+        EXPECT_TRUE(warnings[0].contains(QString::fromStdString((dir / "data.json.corrupt-").string())));
+        EXPECT_TRUE(warnings[0].contains(QString::fromStdString((dir / "data.json.last-good").string())));
+        // A file that replaced a damaged one gets no second first-run registration.
+        EXPECT_FALSE(startup_exists());
     }
 }
 

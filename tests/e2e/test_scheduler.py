@@ -47,6 +47,37 @@ class Scheduler(ProgramTest):
             self.assertEqual(f.read(), "{ this is not json")
         self.assertTrue(p.wait_window("^" + MAIN_TITLE))
 
+    def test_missing_comma_starts_from_the_last_good_copy(self):
+        day = (datetime.date.today() + datetime.timedelta(days=3)).isoformat()
+        ids = ("dddddddddddd", "eeeeeeeeeeee", "ffffffffffff")
+        p = self.program({"alarms": [alarm(i, day, "09:00", title="Pills " + i[0]) for i in ids],
+                          "notes": [], "settings": {}}).start()
+        # The first run saves (start at login): the file it replaced is the copy.
+        self.assertTrue(wait_for(lambda: (p.data() or {}).get("settings", {}).get("startup_done")))
+        self.assertTrue(p.wait_window("^" + MAIN_TITLE))
+        p.proc.terminate()
+        p.proc.wait(10)
+        last_good = p.data_file + ".last-good"
+        self.assertTrue(os.path.exists(last_good))
+        with open(p.data_file, encoding="utf-8") as f:
+            text = f.read()
+        broken = text.replace('"' + ids[1] + '",', '"' + ids[1] + '"', 1)
+        self.assertNotEqual(broken, text)
+        with open(p.data_file, "w", encoding="utf-8") as f:
+            f.write(broken)
+
+        again = self.program(root=p.root).start()
+        self.assertTrue(again.wait_window("^Data file$"), "the user was not told")
+        self.assertEqual([a["id"] for a in again.data()["alarms"]], list(ids))
+        aside = [f for f in os.listdir(p.data_dir) if f.startswith("data.json.corrupt-")]
+        self.assertEqual(len(aside), 1)
+        with open(os.path.join(p.data_dir, aside[0]), encoding="utf-8") as f:
+            self.assertEqual(f.read(), broken)
+        with open(again.stderr_path, encoding="utf-8") as f:
+            told = f.read()
+        self.assertIn(os.path.join(p.data_dir, aside[0]), told)
+        self.assertIn("started from the last good copy, " + last_good, told)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -303,7 +303,7 @@ TEST(Fetch, ACalendarWithUserAgent) {
     LoopbackServer server([](const test::SeenRequest&) {
         return HttpReply{200, "OK", {{"Content-Type", "text/calendar; charset=latin1"}}, CAL};
     });
-    auto occ = gcal_fetch("  " + server.url(SECRET) + "\n", 60, NOW, quick());
+    auto occ = gcal_fetch("  " + server.url(SECRET) + "\n", 60, NOW, quick()).occurrences;
     ASSERT_EQ(occ.size(), 1u);
     EXPECT_EQ(occ[0].title(), "Over the wire");
     ASSERT_EQ(server.requests().size(), 1u);
@@ -318,7 +318,7 @@ TEST(Fetch, RedirectsAreFollowed) {
             return HttpReply{302, "Found", {{"Location", "/new.ics"}}, "moved"};
         return HttpReply{200, "OK", {}, CAL, true};
     });
-    EXPECT_EQ(gcal_fetch(server.url("/old"), 60, NOW, quick()).size(), 1u);
+    EXPECT_EQ(gcal_fetch(server.url("/old"), 60, NOW, quick()).occurrences.size(), 1u);
     ASSERT_EQ(server.requests().size(), 2u);
     EXPECT_EQ(server.requests()[1].path, "/new.ics");
     EXPECT_EQ(server.requests()[1].user_agent, "Tockwell");
@@ -430,7 +430,7 @@ TEST(Fetch, TheFeedCapIs64MiB) {
 TEST(Fetch, InvalidUtf8BecomesTheReplacementCharacter) {
     std::string cal = calendar({vevent("u8", "20240306T100000", "Caf\xE9 \xC3\xA9")});
     LoopbackServer server([&](const test::SeenRequest&) { return HttpReply{200, "OK", {}, cal}; });
-    auto occ = gcal_fetch(server.url("/x.ics"), 60, NOW, quick());
+    auto occ = gcal_fetch(server.url("/x.ics"), 60, NOW, quick()).occurrences;
     ASSERT_EQ(occ.size(), 1u);
     EXPECT_EQ(occ[0].title(), "Caf\xEF\xBF\xBD \xC3\xA9");
 }

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const tw::IcsError&) {
     }
     try {
-        check_window(tw::gcal_read(std::string(text), days, NOW));
+        check_window(tw::gcal_read(std::string(text), days, NOW).occurrences);
     } catch (const tw::FeedError&) {
     }
 

@@ -29,8 +29,10 @@ void write(const fs::path& file, const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // run.sh names a scratch folder it removes however the run ends.
+    const char* scratch = std::getenv("TOCKWELL_FUZZ_SCRATCH");
     const char* shm = fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-    g_dir = fs::path(shm) / ("store-fuzz-" + std::to_string(::getpid()));
+    g_dir = fs::path(scratch && *scratch ? scratch : shm) / ("store-fuzz-" + std::to_string(::getpid()));
     fs::create_directories(g_dir / "data");
     // The link key lives outside the data folder; keep it in the scratch folder.
     ::setenv("XDG_CONFIG_HOME", (g_dir / "config").c_str(), 1);
@@ -67,6 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)tw::alarms_on(alarms, std::chrono::year_month_day{std::chrono::year{2024}, std::chrono::March,
                                                             std::chrono::day{5}});
     for (tw::Json& a : alarms) {
+        // The program answers only records it found by id: objects.
+        if (!a.is_object())
+            continue;
         tw::Json copy = a;
         tw::advance(copy, ref);
         (void)tw::next_fire(copy);

@@ -1,4 +1,5 @@
-// A process killed in the middle of saving leaves the old or the new file, whole.
+// A process killed in the middle of saving leaves the old or the new file, whole,
+// and a whole last good copy beside it.
 #include "model/store.h"
 #include "support/temp_dir.h"
 
@@ -46,6 +47,14 @@ TEST(StoreCrash, KilledWhileSavingNeverLeavesAMix) {
         for (const auto& a : doc["alarms"])
             ASSERT_EQ(a["generation"], g) << "round " << round;
         last_seen = g;
+        // The copy the save keeps is whole at every moment too, and never newer.
+        if (std::filesystem::exists(dir / "data.json.last-good")) {
+            Json copy = Json::parse(test::read_file(dir / "data.json.last-good"));
+            long long kept = copy["settings"]["generation"].get<long long>();
+            ASSERT_LE(kept, g) << "round " << round;
+            for (const auto& a : copy["alarms"])
+                ASSERT_EQ(a["generation"], kept) << "round " << round;
+        }
     }
     EXPECT_GT(last_seen, 1000);
 }

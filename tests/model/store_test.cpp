@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -170,7 +171,10 @@ TEST_P(StoreUnreadable, IsMovedAsideKeptAndReported) {
             EXPECT_EQ(read_file(e.path()), GetParam().bytes);
         }
     EXPECT_EQ(kept, 1);
-    EXPECT_EQ(Json::parse(read_file(dir / "data.json"))["settings"], DEFAULT_SETTINGS());
+    // Defaults, and no second first-run registration.
+    Json expected = DEFAULT_SETTINGS();
+    expected["startup_done"] = true;
+    EXPECT_EQ(Json::parse(read_file(dir / "data.json"))["settings"], expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -182,6 +186,83 @@ INSTANTIATE_TEST_SUITE_P(
                       Unreadable{"alarms_not_list", "{\"alarms\": {\"id\": \"x\"}}"},
                       Unreadable{"settings_not_map", "{\"settings\": [1]}"}, Unreadable{"empty", ""}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Every save keeps the file it replaces; a data file that cannot be read at start
+// gives way to that copy.
+TEST(StoreLastGood, StartsFromTheCopyTheLastSaveKept) {
+    TempDir dir;
+    {
+        Store store(dir / "data.json");
+        for (const char* id : {"first", "second", "third"}) {
+            store.alarms().push_back(Json{{"id", id}, {"title", "Pills"}});
+            ASSERT_TRUE(store.save());
+        }
+        store.settings()["startup_done"] = true;
+        ASSERT_TRUE(store.save());
+    }
+    auto copy = Json::parse(read_file(dir / "data.json.last-good"));
+    EXPECT_EQ(copy["alarms"].size(), 3u);
+    // One missing comma.
+    std::string text = read_file(dir / "data.json");
+    auto comma = text.find("\"first\",");
+    ASSERT_NE(comma, std::string::npos);
+    text.erase(comma + 7, 1);
+    write_file(dir / "data.json", text);
+
+    testing::internal::CaptureStderr();
+    Store store(dir / "data.json");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(store.alarms().size(), 3u);
+    EXPECT_EQ(store.settings()["startup_done"], true);
+    const auto& told = store.load_problem();
+    EXPECT_NE(told.find((dir / "data.json.last-good").string()), std::string::npos) << told;
+    EXPECT_NE(told.find((dir / "data.json.corrupt-").string()), std::string::npos) << told;
+    EXPECT_NE(store.load_summary().find("last good copy"), std::string::npos);
+    int kept = 0;
+    for (auto& e : fs::directory_iterator(dir.path()))
+        if (e.path().filename().string().starts_with("data.json.corrupt-")) {
+            ++kept;
+            EXPECT_EQ(read_file(e.path()), text);
+        }
+    EXPECT_EQ(kept, 1);
+    // The copy stays as it was; the data file is whole again.
+    EXPECT_EQ(Json::parse(read_file(dir / "data.json.last-good")), copy);
+    EXPECT_EQ(Json::parse(read_file(dir / "data.json")), copy);
+}
+
+TEST(StoreLastGood, BothUnreadableStartEmptyAndKeepBoth) {
+    TempDir dir;
+    write_file(dir / "data.json", "{ broken");
+    write_file(dir / "data.json.last-good", "{ also broken");
+    testing::internal::CaptureStderr();
+    Store store(dir / "data.json");
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(store.alarms().empty());
+    // A damaged file was there: this is no first run.
+    EXPECT_EQ(store.settings()["startup_done"], true);
+    EXPECT_NE(store.load_problem().find("could not be read either"), std::string::npos)
+        << store.load_problem();
+    std::vector<std::string> kept;
+    for (auto& e : fs::directory_iterator(dir.path()))
+        if (e.path().filename().string().starts_with("data.json.corrupt-"))
+            kept.push_back(read_file(e.path()));
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"{ also broken", "{ broken"}));
+    ASSERT_TRUE(store.save());
+    EXPECT_TRUE(Json::parse(read_file(dir / "data.json"))["alarms"].empty());
+}
+
+TEST(StoreLastGood, NoCopyStartsEmptyAndSaysSo) {
+    TempDir dir;
+    write_file(dir / "data.json", "{ broken");
+    testing::internal::CaptureStderr();
+    Store store(dir / "data.json");
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(store.alarms().empty());
+    EXPECT_NE(store.load_problem().find("started with empty lists"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "data.json"));
+    EXPECT_FALSE(fs::exists(dir / "data.json.last-good"));
+}
 
 #ifndef _WIN32
 // The data file holds private notes: it, its temporary file and the copy of an
@@ -199,6 +280,10 @@ TEST(Store, FilesAreForTheOwnerOnly) {
     Store store(dir / "data.json");
     ASSERT_TRUE(store.save());
     EXPECT_EQ(mode(dir / "data.json"), owner_only);
+    EXPECT_EQ(mode(dir / "data.json.last-good"), owner_only);
+    EXPECT_EQ(read_file(dir / "data.json.last-good"), "{}");
+    ASSERT_TRUE(store.save());
+    EXPECT_EQ(mode(dir / "data.json.last-good"), owner_only);
 
     write_file(dir / "data.json", "{ not json");
     fs::permissions(dir / "data.json", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);

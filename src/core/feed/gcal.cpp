@@ -7,6 +7,7 @@
 #include "model/text_format.h"
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -52,8 +53,7 @@ long long gcal_days_of(const Json& settings) {
     return whole_setting(settings, "gcal_days", "the days to import");
 }
 
-std::vector<IcsOccurrence> gcal_fetch(std::string_view link, long long days, LocalDateTime now,
-                                      const FetchOptions& options) {
+IcsRead gcal_fetch(std::string_view link, long long days, LocalDateTime now, const FetchOptions& options) {
     std::string url(trim(link));
     if (url.empty())
         throw FeedError("No calendar link set.");
@@ -65,26 +65,53 @@ std::vector<IcsOccurrence> gcal_fetch(std::string_view link, long long days, Loc
     return gcal_read(std::move(got.body), days, now);
 }
 
-std::vector<IcsOccurrence> gcal_read(std::string body, long long days, LocalDateTime now) {
+IcsRead gcal_read(std::string body, long long days, LocalDateTime now) {
     std::string text = utf8_lossy(body);
     body.clear();
     body.shrink_to_fit();
     if (text.find("BEGIN:VCALENDAR") == std::string::npos)
         throw FeedError("That link did not return a calendar file.");
     try {
-        return parse_ics(text, days, now);
+        return read_ics(text, days, now);
     } catch (const IcsError& e) {
         throw FeedError(e.what());
     }
 }
 
-SyncCounts gcal_merge(Store& store, const std::vector<IcsOccurrence>& occurrences, LocalDateTime now,
-                      const std::set<std::string>& ringing) {
+namespace {
+
+// The nearest `cap` occurrences, in their feed order; all of them when they fit.
+std::vector<const IcsOccurrence*> nearest(const std::vector<IcsOccurrence>& all, size_t cap) {
+    std::vector<const IcsOccurrence*> out;
+    out.reserve(std::min(all.size(), cap));
+    if (all.size() <= cap) {
+        for (const auto& occ : all)
+            out.push_back(&occ);
+        return out;
+    }
+    std::vector<size_t> order(all.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    auto by_start = [&](size_t a, size_t b) {
+        return all[a].utc < all[b].utc || (all[a].utc == all[b].utc && a < b);
+    };
+    std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(cap), order.end(), by_start);
+    order.resize(cap);
+    std::sort(order.begin(), order.end());
+    for (size_t i : order)
+        out.push_back(&all[i]);
+    return out;
+}
+
+SyncCounts merge(Store& store, const std::vector<IcsOccurrence>& all, bool complete, LocalDateTime now,
+                 const std::set<std::string>& ringing) {
+    const std::vector<const IcsOccurrence*> occurrences = nearest(all, GCAL_MAX_IMPORTED);
     long long lead = gcal_lead_of(store.settings());
     // Every alarm time first, so that a lead out of range fails before any change.
     std::vector<LocalDateTime> when;
     when.reserve(occurrences.size());
-    for (const auto& occ : occurrences) {
+    for (const IcsOccurrence* occ_ptr : occurrences) {
+        const IcsOccurrence& occ = *occ_ptr;
         if (lead > 5'300'000'000LL || lead < -5'300'000'000LL || !in_range(occ.start - minutes{lead}))
             throw FeedError("The alarm lead of " + std::to_string(lead) + " minutes is out of range.");
         // The lead is taken from the instant: across a clock change it stays the lead.
@@ -100,9 +127,11 @@ SyncCounts gcal_merge(Store& store, const std::vector<IcsOccurrence>& occurrence
             by_key.emplace(*key, i);
 
     SyncCounts counts;
+    counts.cut = occurrences.size() < all.size();
+    counts.too_complex = !complete;
     std::unordered_set<std::string> seen;
     for (size_t i = 0; i < occurrences.size(); ++i) {
-        const IcsOccurrence& occ = occurrences[i];
+        const IcsOccurrence& occ = *occurrences[i];
         std::string key = gcal_alarm_key(occ.uid(), occ.start);
         seen.insert(key);
         Json* a = nullptr;
@@ -136,7 +165,8 @@ SyncCounts gcal_merge(Store& store, const std::vector<IcsOccurrence>& occurrence
         if (auto until = text_of(a, "snooze_until"))
             if (auto t = parse_iso(*until))
                 snoozed = *t > now;
-        if (imported && !seen.count(*key) && !flag_of(a, "done", false) && !snoozed &&
+        // A read cut short says nothing about the events it did not reach.
+        if (complete && imported && !seen.count(*key) && !flag_of(a, "done", false) && !snoozed &&
             !ringing.count(text_or(a, "id"))) {
             ++counts.removed;
             continue;
@@ -148,6 +178,18 @@ SyncCounts gcal_merge(Store& store, const std::vector<IcsOccurrence>& occurrence
     store.settings()["gcal_last"] = format_time(now, "%d %b %Y, %I:%M %p");
     counts.saved = store.save();
     return counts;
+}
+
+} // namespace
+
+SyncCounts gcal_merge(Store& store, const std::vector<IcsOccurrence>& occurrences, LocalDateTime now,
+                      const std::set<std::string>& ringing) {
+    return merge(store, occurrences, true, now, ringing);
+}
+
+SyncCounts gcal_merge(Store& store, const IcsRead& read, LocalDateTime now,
+                      const std::set<std::string>& ringing) {
+    return merge(store, read.occurrences, !read.too_complex, now, ringing);
 }
 
 int gcal_clear(Store& store, const std::set<std::string>& ringing) {

@@ -17,6 +17,8 @@ constexpr long long DAY = 86400;
 // More event times than any real calendar holds: a read stops there with an error
 // rather than fill the memory (and the alarm list) from a hostile feed.
 constexpr size_t MAX_OCCURRENCES = 100'000;
+// What one conversion of a wall time to an instant costs, in walk candidates.
+constexpr long long CONVERSION_WORK = 400;
 
 long long sec(LocalDateTime t) {
     return t.time_since_epoch().count();
@@ -219,25 +221,28 @@ struct Frame {
     }
 };
 
-// The zones of one read, each TZID resolved once.
+// The zones of one read, each zone name resolved once however the TZID spells it.
 class ZoneBook {
 public:
-    explicit ZoneBook(const std::vector<ZoneDefinition>& defs) : defs_(defs) {}
+    explicit ZoneBook(const std::vector<ZoneDefinition>& defs, RecurBudget* budget = nullptr)
+        : defs_(defs), budget_(budget) {}
 
     Frame frame(const IcsTime& t) {
         if (t.utc)
             return {Frame::Utc, nullptr};
-        if (t.tzid.empty())
+        std::string_view name = zone_name(t.tzid);
+        if (name.empty())
             return {};
-        auto it = zones_.find(t.tzid);
+        auto it = zones_.find(std::string(name));
         if (it == zones_.end())
-            it = zones_.emplace(t.tzid, resolve_zone(t.tzid, defs_)).first;
+            it = zones_.emplace(std::string(name), resolve_zone(name, defs_, budget_)).first;
         return it->second ? Frame{Frame::Zoned, it->second} : Frame{};
     }
     LocalDateTime local(const IcsTime& t) { return frame(t).local(sec(t.wall)); }
 
 private:
     const std::vector<ZoneDefinition>& defs_;
+    RecurBudget* budget_;
     std::unordered_map<std::string, std::shared_ptr<const Zone>> zones_;
 };
 
@@ -321,11 +326,16 @@ struct Start {
 // local date-times (the event's own, and the moved occurrences shared by every
 // event of its UID), ascending. The rule recurs in the frame of its start: the
 // start's zone, UTC, or local wall time; each occurrence is converted at its own
-// instant. Stops early once it holds more than `limit`.
+// instant. Stops early once it holds more than `limit`. With `hourly_at_most`, a
+// series that repeats more often than hourly keeps at most one occurrence an hour
+// (each at least an hour after the one before).
 std::vector<Start> expand(const IcsTime& start, std::string_view rule_text, LocalDateTime lo,
                           LocalDateTime horizon, const std::vector<LocalDateTime>* excluded,
-                          const std::vector<LocalDateTime>* moved, ZoneBook& book, size_t limit) {
+                          const std::vector<LocalDateTime>* moved, ZoneBook& book, size_t limit,
+                          RecurBudget& budget, bool hourly_at_most) {
     RecurRule r = parse_recur(rule_text);
+    const bool sub_hourly = hourly_at_most && (r.freq == RecurFreq::Secondly ||
+                                               r.freq == RecurFreq::Minutely || r.freq == RecurFreq::Hourly);
     Frame f = book.frame(start);
 
     // The window in the frame of the start; another frame differs from local time
@@ -345,16 +355,23 @@ std::vector<Start> expand(const IcsTime& start, std::string_view rule_text, Loca
     }
 
     std::vector<Start> out;
-    recur_walk(r, s, until_f, from_f, to_f, [&](long long t) {
-        if (t < from_f)
-            return true;
-        long long u = f.utc(t);
-        LocalDateTime local = f.kind == Frame::Local ? at(t) : local_from_utc(sys_seconds{seconds{u}});
-        if (local < lo || local > horizon || listed(excluded, local) || listed(moved, local))
-            return true;
-        out.push_back({local, u});
-        return out.size() <= limit;
-    });
+    std::optional<long long> kept; // the last occurrence taken, in the frame
+    recur_walk(
+        r, s, until_f, from_f, to_f,
+        [&](long long t) {
+            if (t < from_f || (sub_hourly && kept && t - *kept < 3600))
+                return true;
+            long long u = f.utc(t);
+            LocalDateTime local = f.kind == Frame::Local ? at(t) : local_from_utc(sys_seconds{seconds{u}});
+            // Converting asks the system's zone data, which is dear: the occurrences
+            // kept are bounded by `limit`, the ones dropped weigh on the budget.
+            if (local < lo || local > horizon || listed(excluded, local) || listed(moved, local))
+                return budget.spend(CONVERSION_WORK);
+            kept = t;
+            out.push_back({local, u});
+            return out.size() <= limit;
+        },
+        budget);
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -369,7 +386,9 @@ std::vector<LocalDateTime> _rrule_dates(const IcsTime& start, std::string_view r
     ZoneBook book(NO_DEFINITIONS);
     LocalDateTime lo = from ? *from : LocalDateTime{seconds{MIN_T}};
     std::vector<LocalDateTime> out;
-    for (const Start& s : expand(start, rule, lo, horizon, &excluded, nullptr, book, MAX_OCCURRENCES))
+    RecurBudget budget(RECUR_MAX_WORK);
+    for (const Start& s :
+         expand(start, rule, lo, horizon, &excluded, nullptr, book, MAX_OCCURRENCES, budget, false))
         out.push_back(s.local);
     return out;
 }
@@ -520,9 +539,7 @@ private:
     std::optional<Part> part_;
 };
 
-} // namespace
-
-std::vector<IcsOccurrence> parse_ics(std::string_view text, long long days, LocalDateTime now) {
+IcsRead read(std::string_view text, long long days, LocalDateTime now, bool hourly_at_most) {
     long long n = sec(now);
     if (days > (MAX_T - n) / DAY || days < (MIN_T - n) / DAY)
         throw IcsError("A calendar window of " + std::to_string(days) + " days cannot be represented.");
@@ -570,7 +587,8 @@ std::vector<IcsOccurrence> parse_ics(std::string_view text, long long days, Loca
         }
     }
 
-    ZoneBook book(zones.defs);
+    RecurBudget budget(ICS_BASE_WORK + ICS_WORK_PER_BYTE * static_cast<long long>(text.size()));
+    ZoneBook book(zones.defs, &budget);
     // A moved or cancelled occurrence is published as an event of its own with the
     // series' UID and RECURRENCE-ID: it replaces the series' occurrence at that time.
     std::unordered_map<std::string, std::vector<LocalDateTime>> moved;
@@ -605,7 +623,8 @@ std::vector<IcsOccurrence> parse_ics(std::string_view text, long long days, Loca
                 (listed(&excluded, starts[0].local) || listed(replaced, starts[0].local)))
                 starts.clear();
         } else {
-            starts = expand(*ev.start, ev.rrule, window_start, horizon, &excluded, replaced, book, room);
+            starts = expand(*ev.start, ev.rrule, window_start, horizon, &excluded, replaced, book, room,
+                            budget, hourly_at_most);
         }
         // Extra dates of the series, each in its own zone.
         for (const IcsTime& t : ev.rdates) {
@@ -628,7 +647,17 @@ std::vector<IcsOccurrence> parse_ics(std::string_view text, long long days, Loca
             throw IcsError("The calendar lists more than " + std::to_string(MAX_OCCURRENCES) +
                            " event times in the window.");
     }
-    return out;
+    return {std::move(out), budget.cut()};
+}
+
+} // namespace
+
+IcsRead read_ics(std::string_view text, long long days, LocalDateTime now) {
+    return read(text, days, now, true);
+}
+
+std::vector<IcsOccurrence> parse_ics(std::string_view text, long long days, LocalDateTime now) {
+    return read(text, days, now, false).occurrences;
 }
 
 std::vector<IcsOccurrence> parse_ics(std::string_view text, long long days) {

@@ -51,10 +51,27 @@ struct IcsTime {
     IcsTime(LocalDateTime w, bool u, std::string zone = {}) : wall(w), utc(u), tzid(std::move(zone)) {}
 };
 
+// The work one read of a feed may spend on its rules and zones, in candidates
+// (days looked at, date-times made): a fixed part and a part that grows with the
+// text, far above what real calendars need.
+inline constexpr long long ICS_BASE_WORK = 16'000'000;
+inline constexpr long long ICS_WORK_PER_BYTE = 16;
+
+// What one read found: the occurrences, and whether the rules needed more work
+// than a read may spend (the series and zones read after that point yield what
+// they found so far; events without a rule are all there).
+struct IcsRead {
+    std::vector<IcsOccurrence> occurrences;
+    bool too_complex = false;
+};
+
 // Every occurrence from now minus 2 minutes to now plus days (both ends kept), in
 // the order the events stand in the text and, within one event, by start.
 // Throws IcsError when the window cannot be represented.
 std::vector<IcsOccurrence> parse_ics(std::string_view text, long long days, LocalDateTime now);
+// The same as a sync imports it: a series that repeats more often than hourly
+// gives at most one occurrence an hour, each an hour or more after the one before.
+IcsRead read_ics(std::string_view text, long long days, LocalDateTime now);
 std::vector<IcsOccurrence> parse_ics(std::string_view text, long long days = 60);
 
 // Logical lines: CR LF, CR and LF end lines; a line starting with a blank or a tab

@@ -225,6 +225,25 @@ RecurRule parse_recur(std::string_view text) {
 
 bool recur_walk(const RecurRule& r, long long start, std::optional<long long> until, long long from,
                 long long to, const std::function<bool(long long)>& emit) {
+    RecurBudget own(RECUR_MAX_WORK);
+    return recur_walk(r, start, until, from, to, emit, own);
+}
+
+bool recur_walk(const RecurRule& r, long long start, std::optional<long long> until, long long from,
+                long long to, const std::function<bool(long long)>& emit, RecurBudget& feed) {
+    // This walk's share: RECUR_MAX_WORK at most, and what the read has left.
+    struct Share {
+        RecurBudget& feed;
+        long long used = 0;
+        bool spend(long long units) {
+            used += units;
+            if (used > RECUR_MAX_WORK) {
+                feed.note_cut();
+                return false;
+            }
+            return feed.spend(units);
+        }
+    } budget{feed};
     if (r.start_only) {
         if (start <= to && (!until || start <= *until))
             emit(start);
@@ -270,6 +289,40 @@ bool recur_walk(const RecurRule& r, long long start, std::optional<long long> un
     const std::vector<int> hours = sorted(r.byhour, sh), minutes = sorted(r.byminute, smin),
                            secs = sorted(r.bysecond, ssec);
     std::vector<int> setpos = r.bysetpos;
+
+    // The times of every matching day (a day or longer), or the offsets inside one
+    // period (an hour: minutes and seconds; a minute: seconds): the same for every
+    // period, so listed once.
+    std::vector<int> times; // seconds
+    {
+        const bool hourly = r.freq == RecurFreq::Hourly, minutely = r.freq == RecurFreq::Minutely;
+        const size_t n = hourly                          ? minutes.size() * secs.size()
+                         : minutely                      ? secs.size()
+                         : r.freq == RecurFreq::Secondly ? 1
+                                                         : hours.size() * minutes.size() * secs.size();
+        if (!budget.spend(static_cast<long long>(n)))
+            return false;
+        times.reserve(n);
+        if (hourly) {
+            for (int mi : minutes)
+                for (int s : secs)
+                    times.push_back(mi * 60 + s);
+        } else if (minutely) {
+            times = secs;
+        } else if (r.freq == RecurFreq::Secondly) {
+            times.push_back(0);
+        } else {
+            for (int h : hours)
+                for (int mi : minutes)
+                    for (int s : secs)
+                        times.push_back(h * 3600 + mi * 60 + s);
+        }
+    }
+    // A yearly rule that names its months (and no weeks or year days) looks at
+    // those months only.
+    std::vector<int> scan_months;
+    if (r.freq == RecurFreq::Yearly && !bymonth.empty() && r.byweekno.empty() && r.byyearday.empty())
+        scan_months = sorted(bymonth, 0);
 
     // Week-numbering years, cached by year.
     long long wk_year = LLONG_MIN, wk_prev = 0, wk_this = 0, wk_next = 0, wk_after = 0;
@@ -353,9 +406,9 @@ bool recur_walk(const RecurRule& r, long long start, std::optional<long long> un
         k = std::max(0LL, k);
     }
 
-    long long work = 0, n = 0;
+    long long n = 0;
     std::vector<long long> days;
-    std::vector<int> times; // seconds of the day
+    std::vector<int> sub_times; // a period shorter than a day: its times of day
     std::vector<long long> picks;
     for (;; ++k) {
         long long lo = 0, hi = 0, period_start = 0;
@@ -397,37 +450,51 @@ bool recur_walk(const RecurRule& r, long long start, std::optional<long long> un
         if (period_start > to || (until && period_start > *until))
             return true;
 
-        work += hi - lo + 2;
-        if (work > RECUR_MAX_WORK)
-            return false;
         days.clear();
-        for (long long d = lo; d <= std::min(hi, LAST_DAY); ++d)
-            if (day_matches(d))
-                days.push_back(d);
-        times.clear();
+        auto scan = [&](long long a, long long b) {
+            b = std::min(b, LAST_DAY);
+            if (b >= a && !budget.spend(b - a + 1))
+                return false;
+            for (long long d = a; d <= b; ++d)
+                if (day_matches(d))
+                    days.push_back(d);
+            return true;
+        };
+        if (!budget.spend(1))
+            return false;
+        if (!scan_months.empty()) {
+            const long long y = civil_from_days(lo).y;
+            for (int m : scan_months) {
+                long long first = days_from_civil(y, static_cast<unsigned>(m), 1);
+                if (!scan(first, first + month_length(y, static_cast<unsigned>(m)) - 1))
+                    return false;
+            }
+        } else if (!scan(lo, hi)) {
+            return false;
+        }
+        if (days.empty())
+            continue;
+        const std::vector<int>* period_times = &times;
         if (sub >= 0) {
             int h = static_cast<int>(sub / 3600), mi = static_cast<int>(sub / 60 % 60),
                 sc = static_cast<int>(sub % 60);
             bool in = (r.byhour.empty() || has(r.byhour, h)) &&
                       (r.freq == RecurFreq::Hourly || r.byminute.empty() || has(r.byminute, mi)) &&
                       (r.freq != RecurFreq::Secondly || r.bysecond.empty() || has(r.bysecond, sc));
-            if (in && r.freq == RecurFreq::Hourly) {
-                for (int m2 : minutes)
-                    for (int s2 : secs)
-                        times.push_back(h * 3600 + m2 * 60 + s2);
-            } else if (in && r.freq == RecurFreq::Minutely) {
-                for (int s2 : secs)
-                    times.push_back(h * 3600 + mi * 60 + s2);
-            } else if (in) {
-                times.push_back(static_cast<int>(sub));
-            }
-        } else {
-            for (int h : hours)
-                for (int mi : minutes)
-                    for (int s : secs)
-                        times.push_back(h * 3600 + mi * 60 + s);
+            if (!in)
+                continue;
+            if (!budget.spend(static_cast<long long>(times.size())))
+                return false;
+            // The period's own start: the hour (or minute) it begins, plus each offset.
+            const long long base = r.freq == RecurFreq::Hourly     ? h * 3600LL
+                                   : r.freq == RecurFreq::Minutely ? h * 3600LL + mi * 60LL
+                                                                   : sub;
+            sub_times.clear();
+            for (int off : times)
+                sub_times.push_back(static_cast<int>(base + off));
+            period_times = &sub_times;
         }
-        if (days.empty() || times.empty())
+        if (period_times->empty())
             continue;
 
         // One candidate; false when the series is over.
@@ -442,15 +509,18 @@ bool recur_walk(const RecurRule& r, long long start, std::optional<long long> un
             ++n;
             return true;
         };
-        const long long nt = static_cast<long long>(times.size());
+        const std::vector<int>& tl = *period_times;
+        const long long nt = static_cast<long long>(tl.size());
         const long long total = static_cast<long long>(days.size()) * nt;
         if (!setpos.empty()) {
+            if (!budget.spend(static_cast<long long>(setpos.size())))
+                return false;
             picks.clear();
             for (int p : setpos) {
                 long long i = p > 0 ? p - 1 : total + p;
                 if (i >= 0 && i < total)
                     picks.push_back(days[static_cast<size_t>(i / nt)] * DAY +
-                                    times[static_cast<size_t>(i % nt)]);
+                                    tl[static_cast<size_t>(i % nt)]);
             }
             std::sort(picks.begin(), picks.end());
             picks.erase(std::unique(picks.begin(), picks.end()), picks.end());
@@ -459,8 +529,8 @@ bool recur_walk(const RecurRule& r, long long start, std::optional<long long> un
                     break;
         } else {
             for (long long d : days) {
-                for (int tt : times) {
-                    if (++work > RECUR_MAX_WORK)
+                for (int tt : tl) {
+                    if (!budget.spend(1))
                         return false;
                     if (!take(d * DAY + tt))
                         break;

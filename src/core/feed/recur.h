@@ -34,10 +34,40 @@ struct RecurRule {
 
 RecurRule parse_recur(std::string_view text);
 
+// The work one read may spend walking rules, in candidates (days scanned,
+// date-times generated, times of day listed). A feed's read shares one budget
+// among all its series and zones, so no feed can keep a sync busy for long; each
+// walk also stops at RECUR_MAX_WORK, so one series cannot take it all.
+class RecurBudget {
+public:
+    explicit RecurBudget(long long units) : left_(units) {}
+    // False once the budget does not cover `units` (and from then on).
+    bool spend(long long units) {
+        if (units > left_) {
+            left_ = 0;
+            cut_ = true;
+            return false;
+        }
+        left_ -= units;
+        return true;
+    }
+    // Some walk was cut short: by this budget, or by its own bound.
+    bool cut() const { return cut_; }
+    void note_cut() { cut_ = true; }
+
+private:
+    long long left_;
+    bool cut_ = false;
+};
+
 // Calls emit with each occurrence from start on, ascending, until emit returns
 // false, the series ends (COUNT, until), the periods pass `to` or the year 9999,
-// or the work bound is reached. A rule without COUNT skips the periods that end
-// before `from`. Returns false only when the work bound cut the walk short.
+// or the work bound is reached (the budget, or RECUR_MAX_WORK for this walk). A
+// rule without COUNT skips the periods that end before `from`. Returns false only
+// when the work bound cut the walk short.
+bool recur_walk(const RecurRule& rule, long long start, std::optional<long long> until, long long from,
+                long long to, const std::function<bool(long long)>& emit, RecurBudget& budget);
+// The same with a budget of RECUR_MAX_WORK of its own.
 bool recur_walk(const RecurRule& rule, long long start, std::optional<long long> until, long long from,
                 long long to, const std::function<bool(long long)>& emit);
 

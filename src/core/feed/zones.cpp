@@ -61,7 +61,9 @@ std::shared_ptr<const Zone> by_name(std::string_view name) {
 
 } // namespace
 
-std::shared_ptr<const Zone> zone_from_definition(const ZoneDefinition& def) {
+std::shared_ptr<const Zone> zone_from_definition(const ZoneDefinition& def, RecurBudget* budget) {
+    RecurBudget own(RECUR_MAX_WORK);
+    RecurBudget& spend = budget ? *budget : own;
     if (def.parts.empty())
         return nullptr;
     auto z = std::make_shared<DefinedZone>();
@@ -80,7 +82,7 @@ std::shared_ptr<const Zone> zone_from_definition(const ZoneDefinition& def) {
             return ++listed < MAX_ONSETS;
         };
         if (!p.rrule.empty())
-            recur_walk(parse_recur(p.rrule), p.start, std::nullopt, LIST_FROM, LIST_END, add);
+            recur_walk(parse_recur(p.rrule), p.start, std::nullopt, LIST_FROM, LIST_END, add, spend);
         else
             add(p.start);
         for (long long r : p.rdates)
@@ -91,11 +93,17 @@ std::shared_ptr<const Zone> zone_from_definition(const ZoneDefinition& def) {
     return z;
 }
 
-std::shared_ptr<const Zone> resolve_zone(std::string_view tzid, const std::vector<ZoneDefinition>& defs) {
+std::string_view zone_name(std::string_view tzid) {
     while (!tzid.empty() && (tzid.front() == ' ' || tzid.front() == '"'))
         tzid.remove_prefix(1);
     while (!tzid.empty() && (tzid.back() == ' ' || tzid.back() == '"'))
         tzid.remove_suffix(1);
+    return tzid;
+}
+
+std::shared_ptr<const Zone> resolve_zone(std::string_view tzid, const std::vector<ZoneDefinition>& defs,
+                                         RecurBudget* budget) {
+    tzid = zone_name(tzid);
     if (tzid.empty())
         return nullptr;
     if (auto z = by_name(tzid))
@@ -107,7 +115,7 @@ std::shared_ptr<const Zone> resolve_zone(std::string_view tzid, const std::vecto
                 return z;
     for (const auto& d : defs)
         if (d.tzid == tzid)
-            return zone_from_definition(d);
+            return zone_from_definition(d, budget);
     return nullptr;
 }
 

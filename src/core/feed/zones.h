@@ -27,12 +27,20 @@ struct ZoneDefinition {
     std::vector<ZoneObservance> parts;
 };
 
-// A zone that follows a VTIMEZONE definition; nothing when it has no parts.
-std::shared_ptr<const Zone> zone_from_definition(const ZoneDefinition& def);
+class RecurBudget;
+
+// A zone that follows a VTIMEZONE definition; nothing when it has no parts. Its
+// rules' walks charge `budget` when given; a spent budget leaves the onsets found
+// so far.
+std::shared_ptr<const Zone> zone_from_definition(const ZoneDefinition& def, RecurBudget* budget = nullptr);
+
+// A TZID as resolve_zone reads it: without surrounding blanks and quotes.
+std::string_view zone_name(std::string_view tzid);
 
 // The zone a TZID names; nothing when no source knows it (the value is then
 // local wall time).
-std::shared_ptr<const Zone> resolve_zone(std::string_view tzid, const std::vector<ZoneDefinition>& defs);
+std::shared_ptr<const Zone> resolve_zone(std::string_view tzid, const std::vector<ZoneDefinition>& defs,
+                                         RecurBudget* budget = nullptr);
 
 // The instant of a wall time in a zone. A wall time skipped by a change takes the
 // offset in force before it; a wall time that occurs twice is the earlier instant.

@@ -51,6 +51,7 @@ void Store::load() {
         std::cerr << "Tockwell: cannot load " << file_.string() << ": " << e.what() << '\n';
         reset();
         set_aside(e.what());
+        start_from_last_good();
         return;
     }
     reset();
@@ -95,14 +96,65 @@ void Store::set_aside(const std::string& why) {
             load_problem_ =
                 "Your data file could not be read (" + why +
                 ") and could not be set aside, so Tockwell will not write over it: " + file_.string();
+            load_summary_ = "Your data file could not be read; Tockwell will not write over it.";
             std::cerr << "Tockwell: " << load_problem_ << '\n';
             return;
         }
     }
     // The copy holds the same private notes as the data file: owner only.
     fs::permissions(aside, fs::perms::owner_read | fs::perms::owner_write, ec);
-    load_problem_ = "Your data file could not be read (" + why + "). It was kept as " +
-                    aside.filename().string() + " and Tockwell started with empty lists.";
+    if (restoring_) {
+        copy_why_ = why;
+        copy_aside_ = aside;
+    } else {
+        why_ = why;
+        aside_ = aside;
+    }
+}
+
+fs::path Store::last_good_file() const {
+    fs::path p = file_;
+    p += ".last-good";
+    return p;
+}
+
+// After the data file was set aside: starts from the copy the last save kept, put
+// back in the data file's place (the copy itself stays as it is).
+void Store::start_from_last_good() {
+    if (restoring_)
+        return;
+    std::error_code ec;
+    bool restored = false;
+    if (!blocked_ && fs::exists(last_good_file(), ec)) {
+        auto kept = platform::keep_copy_durably(last_good_file(), file_);
+        if (kept.empty()) {
+            restoring_ = true;
+            load();
+            restoring_ = false;
+            restored = copy_aside_.empty();
+        } else {
+            std::cerr << "Tockwell: cannot start from the last good copy: " << kept << '\n';
+        }
+    }
+    // A damaged file means this is not the first run: never register start at login again.
+    if (!settings().contains("startup_done"))
+        settings()["startup_done"] = true;
+    if (blocked_)
+        return;
+    load_problem_ =
+        "Your data file could not be read (" + why_ + "). It was kept as " + aside_.string() + ", and ";
+    if (restored) {
+        load_problem_ += "Tockwell started from the last good copy, " + last_good_file().string() +
+                         " (your data as it was one save earlier).";
+        load_summary_ = "Your data file could not be read; Tockwell started from its last good copy.";
+    } else if (!copy_aside_.empty()) {
+        load_problem_ += "the last good copy could not be read either (" + copy_why_ + "); it was kept as " +
+                         copy_aside_.string() + ". Tockwell started with empty lists.";
+        load_summary_ = "Your data file and its last good copy could not be read; Tockwell started empty.";
+    } else {
+        load_problem_ += "Tockwell started with empty lists.";
+        load_summary_ = "Your data file could not be read; Tockwell started with empty lists.";
+    }
     std::cerr << "Tockwell: " << load_problem_ << '\n';
 }
 
@@ -140,6 +192,7 @@ bool Store::save() {
         std::string text;
         try {
             text = serialise();
+            keep_last_good();
             last_error_ = platform::write_file_durably(file_, text);
         } catch (const std::exception& e) {
             last_error_ = e.what();
@@ -151,6 +204,16 @@ bool Store::save() {
     if (on_save_failed)
         on_save_failed(last_error_);
     return false;
+}
+
+// The file about to be replaced was written whole by a save (or loaded at start):
+// it stays as the last good copy. A failure costs only the copy, never the save.
+void Store::keep_last_good() {
+    std::error_code ec;
+    if (!fs::exists(file_, ec))
+        return;
+    if (auto err = platform::keep_copy_durably(file_, last_good_file()); !err.empty())
+        std::cerr << "Tockwell: cannot keep the last good copy: " << err << '\n';
 }
 
 Json* Store::get(std::string_view id) {

@@ -36,8 +36,12 @@ public:
     bool delete_alarm(std::string_view id);
     Json* alarm_for_note(std::string_view note_id);
 
-    // What went wrong at load, for the user; empty when nothing did.
+    // What went wrong at load, for the user, in full (both files' paths); empty when
+    // nothing did. load_summary() says it in one short line.
     const std::string& load_problem() const { return load_problem_; }
+    const std::string& load_summary() const { return load_summary_; }
+    // Where every save keeps the file it replaces; the start falls back on it.
+    std::filesystem::path last_good_file() const;
     // The last save's failure; empty after a save that worked.
     const std::string& last_error() const { return last_error_; }
     const std::filesystem::path& file() const { return file_; }
@@ -52,11 +56,18 @@ public:
 private:
     void reset();
     void set_aside(const std::string& why);
+    void start_from_last_good();
+    void keep_last_good();
     std::string stored_link();
 
     std::filesystem::path file_;
     Json doc_;
     std::string load_problem_;
+    std::string load_summary_;
+    // Why the data file (and the last good copy) could not be read, and where each was kept.
+    std::string why_, copy_why_;
+    std::filesystem::path aside_, copy_aside_;
+    bool restoring_ = false;
     std::string last_error_;
     uint64_t revision_ = 0;
     bool blocked_ = false; // an unreadable file could not be moved aside: never overwrite it

@@ -108,7 +108,7 @@ App::App(QWidget* root_window, Store& store, const Clock& clock, Dialogs dialogs
     qApp->installEventFilter(this);
     show("alarms");
     if (!store_.load_problem().empty()) {
-        set_status(QString::fromStdString(store_.load_problem()));
+        set_status(QString::fromStdString(store_.load_summary()));
         QTimer::singleShot(0, this, [this] {
             dialogs_.warning(root, "Data file", QString::fromStdString(store_.load_problem()));
         });
@@ -512,13 +512,23 @@ void App::_gcal_once() {
     } catch (const FeedError&) {
         return;
     }
+    // A sync still under way (a slow feed, or "Sync now") makes this one skip.
+    if (!begin_calendar_sync())
+        return;
     LocalDateTime at = current();
     run_worker([this, link = std::move(link), days, at] {
-        auto occurrences = std::make_shared<std::vector<IcsOccurrence>>(gcal_fetch(link, days, at));
+        auto occurrences = std::make_shared<std::optional<IcsRead>>();
+        try {
+            *occurrences = gcal_fetch(link, days, at);
+        } catch (const std::exception&) {
+        }
         // The merge runs on the UI thread as one task; dropped if the App is gone.
         post_to_ui([this, occurrences] {
+            end_calendar_sync();
+            if (!*occurrences)
+                return;
             try {
-                SyncCounts n = gcal_merge(store_, *occurrences, current(), ringing);
+                SyncCounts n = gcal_merge(store_, **occurrences, current(), ringing);
                 if (n.saved && (n.added || n.removed)) {
                     set_status(
                         QString("Google Calendar  \u2022  %1 new, %2 removed").arg(n.added).arg(n.removed));

@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QTimer;
@@ -74,6 +75,8 @@ public:
     void repaint_backdrop() override;
     void repaint_header() override;
     const std::string& page_on_screen() const override { return page; }
+    bool begin_calendar_sync() override { return !std::exchange(calendar_sync_, true); }
+    void end_calendar_sync() override { calendar_sync_ = false; }
     void show(const std::string& key) override;
     void refresh() override;
     void open_form(const std::string& id = {},
@@ -153,6 +156,7 @@ private:
     bool quitting_ = false;
     bool told_save_failure_ = false;
     QTimer* gcal_timer_ = nullptr;
+    bool calendar_sync_ = false; // a sync's worker or merge is under way
 };
 
 } // namespace tw

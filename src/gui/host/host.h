@@ -77,6 +77,11 @@ public:
     // True (after telling the user) when that alarm rings now and must not change.
     bool refuse_ringing(const std::string& alarm_id);
 
+    // ---- Calendar sync: one at a time (the background one and "Sync now")
+    // Claims the sync; false while another one runs.
+    virtual bool begin_calendar_sync() = 0;
+    virtual void end_calendar_sync() = 0;
+
     // ---- Questions and messages
     virtual const Dialogs& dialogs() const = 0;
     // Asks a yes/no question modal to owner only; answered runs later, and only

@@ -158,6 +158,18 @@ QString gstat_text(Store& store) {
     return QString("%1 imported  \u2022  last sync %2").arg(count).arg(q(setting_text(s, "gcal_last")));
 }
 
+// What a sync left out, on lines of its own under the counts.
+static_assert(GCAL_MAX_IMPORTED == 2000, "the note below names the number");
+QString sync_cut_note(const SyncCounts& n) {
+    QString note;
+    if (n.too_complex)
+        note += "\nThe calendar was too complex to read whole: some events were left out, and no alarm "
+                "was removed.";
+    if (n.cut)
+        note += "\nOnly the nearest 2,000 event times were imported.";
+    return note;
+}
+
 } // namespace
 
 QWidget* SettingsPage::toggle(QWidget* parent, const char* key, const QString& title, const QString& sub) {
@@ -546,6 +558,10 @@ void SettingsPage::do_sync() {
         set_line(gstat, without_link(QString("Sync failed: ") + e.what(), link), RED);
         return;
     }
+    if (!host_.begin_calendar_sync()) {
+        set_line(gstat, "The calendar is being synced in the background; try again in a moment.", ORANGE);
+        return;
+    }
     set_line(gstat, "Syncing\u2026", MUTED);
     if (gstat)
         gstat->repaint();
@@ -554,7 +570,7 @@ void SettingsPage::do_sync() {
     // The fetch runs on a worker so that the scheduler and any ringing popup go on;
     // the merge comes back to the UI thread, where the store lives.
     run_worker([this, link, days, at] {
-        auto occurrences = std::make_shared<std::vector<IcsOccurrence>>();
+        auto occurrences = std::make_shared<IcsRead>();
         auto failure = std::make_shared<std::string>();
         try {
             *occurrences = gcal_fetch(link, days, at);
@@ -565,6 +581,7 @@ void SettingsPage::do_sync() {
         }
         post_to_ui([this, occurrences, failure, link] {
             gcal_syncing = false;
+            host_.end_calendar_sync();
             if (failure->empty()) {
                 try {
                     SyncCounts n = gcal_merge(store_, *occurrences, current(), ringing);
@@ -572,13 +589,13 @@ void SettingsPage::do_sync() {
                         set_line(gstat, q("Not saved: " + store_.last_error()), RED);
                         return;
                     }
-                    set_line(gstat,
-                             QString("%1 new, %2 updated, %3 removed  \u2022  %4")
-                                 .arg(n.added)
-                                 .arg(n.updated)
-                                 .arg(n.removed)
-                                 .arg(q(setting_text(store_.settings(), "gcal_last"))),
-                             GREEN);
+                    QString line = QString("%1 new, %2 updated, %3 removed  \u2022  %4")
+                                       .arg(n.added)
+                                       .arg(n.updated)
+                                       .arg(n.removed)
+                                       .arg(q(setting_text(store_.settings(), "gcal_last")));
+                    line += sync_cut_note(n);
+                    set_line(gstat, line, n.cut || n.too_complex ? ORANGE : GREEN);
                     set_status(QString("Google Calendar synced  \u2022  %1 new").arg(n.added));
                     return;
                 } catch (const FeedError& e) {

@@ -49,6 +49,11 @@ std::string_view windows_zone_of_iana(std::string_view iana_name);
 // target, flush the folder. Either the old or the new file survives a power cut.
 // Returns an empty string on success, else the failure's text.
 std::string write_file_durably(const std::filesystem::path& target, std::string_view bytes);
+// Makes `copy` a whole copy of `source` through "copy.tmp" (a hard link where the
+// file system allows one, else a copy flushed to disk), renamed over `copy`, then
+// the folder flushed: `copy` is the old or the new version at every moment. The
+// copy is owner-only. Empty string on success, else the failure's text.
+std::string keep_copy_durably(const std::filesystem::path& source, const std::filesystem::path& copy);
 
 // ---- secret at rest ----------------------------------------------------------
 // Protects a secret for the current user account (Windows: DPAPI; elsewhere a

@@ -1,7 +1,8 @@
 // Time zones from the system's zoneinfo files (TZif, RFC 8536), read directly so
 // that any thread may ask for any zone without touching the process's TZ.
+#include "platform/posix/tzif.h"
+
 #include "platform/civil_days.h"
-#include "platform/platform.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -193,6 +194,8 @@ long long be64(const std::string& b, size_t at) {
     return static_cast<long long>(static_cast<uint64_t>(be32(b, at)) << 32 | be32(b, at + 4));
 }
 
+} // namespace
+
 std::shared_ptr<const TimeZone> read_tzif(const std::string& b) {
     if (b.size() < 44 || b.compare(0, 4, "TZif") != 0)
         return nullptr;
@@ -239,8 +242,6 @@ std::shared_ptr<const TimeZone> read_tzif(const std::string& b) {
     }
     return z;
 }
-
-} // namespace
 
 std::shared_ptr<const TimeZone> system_time_zone(std::string_view name) {
     if (!plain_zone_name(name))

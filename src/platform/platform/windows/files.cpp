@@ -39,4 +39,32 @@ std::string write_file_durably(const std::filesystem::path& target, std::string_
     return {};
 }
 
+std::string keep_copy_durably(const std::filesystem::path& source, const std::filesystem::path& copy) {
+    auto tmp = copy;
+    tmp += L".tmp";
+    DeleteFileW(tmp.c_str()); // left by a run that stopped half-way
+    // A second name for the source costs no space and no data flush; where links are
+    // not allowed (FAT, some shares), copy the bytes and flush them.
+    if (!CreateHardLinkW(tmp.c_str(), source.c_str(), nullptr)) {
+        if (!CopyFileW(source.c_str(), tmp.c_str(), FALSE))
+            return "cannot copy " + narrow(source.wstring()) + ": " + last_error_text(GetLastError());
+        HANDLE h = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+        bool flushed = h != INVALID_HANDLE_VALUE && FlushFileBuffers(h);
+        DWORD err = GetLastError();
+        if (h != INVALID_HANDLE_VALUE)
+            CloseHandle(h);
+        if (!flushed) {
+            DeleteFileW(tmp.c_str());
+            return "cannot flush " + narrow(tmp.wstring()) + ": " + last_error_text(err);
+        }
+    }
+    if (!MoveFileExW(tmp.c_str(), copy.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DWORD err = GetLastError();
+        DeleteFileW(tmp.c_str());
+        return "cannot replace " + narrow(copy.wstring()) + ": " + last_error_text(err);
+    }
+    return {};
+}
+
 } // namespace tw::platform
