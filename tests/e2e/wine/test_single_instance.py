@@ -1,17 +1,18 @@
 """Under Wine, a second Tockwell.exe ends at once and brings the first one forward."""
+import os
+import subprocess
 import unittest
 
 from harness import active_window, wait_for, window_geometry, xdotool
 from test_main_window import screenshot
-import os
-import subprocess
-
 from wine_harness import MAIN_TITLE, WINE, WineTest, clocks_box
+
+DATA = {"alarms": [], "notes": [], "settings": {"startup_done": True}}
 
 
 class SingleInstance(WineTest):
-    def test_second_start_ends_and_the_first_comes_forward(self):
-        p = self.program({"alarms": [], "notes": [], "settings": {"startup_done": True}}).start()
+    def minimised_first_copy(self):
+        p = self.program(DATA).start()
         main = p.wait_window(MAIN_TITLE)
         self.assertTrue(main, "no main window")
         # Minimised only once it has drawn itself: a window minimised while Wine is
@@ -20,6 +21,10 @@ class SingleInstance(WineTest):
         self.assertTrue(wait_for(lambda: clocks_box(screenshot(".single.png"), g), 20, 0.5), "never drawn")
         xdotool("windowminimize", main[0])
         self.assertTrue(wait_for(lambda: not p.windows(MAIN_TITLE)), "could not minimise")
+        return p
+
+    def test_second_start_ends_and_the_first_comes_forward(self):
+        p = self.minimised_first_copy()
         second = p.launch_again()
         self.assertEqual(second.returncode, 0)
         back = p.wait_window(MAIN_TITLE, 20)
@@ -29,15 +34,9 @@ class SingleInstance(WineTest):
         self.assertIsNone(p.proc.poll(), "the first copy ended")
 
     def test_a_copy_in_another_folder_brings_the_first_forward(self):
-        p = self.program({"alarms": [], "notes": [], "settings": {"startup_done": True}}).start()
-        main = p.wait_window(MAIN_TITLE)
-        self.assertTrue(main, "no main window")
-        g = wait_for(lambda: window_geometry(main[0]), 10)
-        self.assertTrue(wait_for(lambda: clocks_box(screenshot(".single.png"), g), 20, 0.5), "never drawn")
-        xdotool("windowminimize", main[0])
-        self.assertTrue(wait_for(lambda: not p.windows(MAIN_TITLE)), "could not minimise")
+        p = self.minimised_first_copy()
         # A second portable copy, its data folder beside it.
-        q = self.program({"alarms": [], "notes": [], "settings": {"startup_done": True}})
+        q = self.program(DATA)
         second = subprocess.run([WINE, q.exe], env=q.env(), stdout=q.log, stderr=q.log, cwd=q.folder, timeout=60)
         self.assertEqual(second.returncode, 0)
         back = p.wait_window(MAIN_TITLE, 20)
