@@ -6,10 +6,11 @@ import os
 import re
 import shutil
 import subprocess
+import time
 import tempfile
 import unittest
 
-from harness import MAIN_TITLE, ProgramTest, alarm, overdue, stays, wait_for, window_geometry
+from harness import MAIN_TITLE, ProgramTest, alarm, overdue, wait_for, window_geometry
 
 NOTICE = "Wayland lets no window stay above the others"
 ORANGE = (0xFF, 0x9F, 0x2F)
@@ -90,6 +91,21 @@ class Wayland(ProgramTest):
             return max(c) < 90 or c == ORANGE
         return all(popup_colour(c) for c in self.shown(points))
 
+    def never_hidden_long(self, points, seconds, longest):
+        """Over the span, the popup is never hidden at those points for longer than longest."""
+        end = time.monotonic() + seconds
+        hidden_since = None
+        while time.monotonic() < end:
+            now = time.monotonic()
+            if self.popup_shown(points):
+                hidden_since = None
+            elif hidden_since is None:
+                hidden_since = now
+            elif now - hidden_since > longest:
+                return False
+            time.sleep(0.05)
+        return True
+
     def test_with_xwayland_the_popup_runs_on_x11_full_screen_with_the_focus_and_on_top(self):
         p = self.start(x11=True)
         popup = wait_for(lambda: self.x("xdotool", "search", "--onlyvisible", "--name", "^Tockwell - Session test$"),
@@ -118,7 +134,9 @@ class Wayland(ProgramTest):
         inside = [(600, 500), (1000, 300)]
         self.assertTrue(wait_for(lambda: self.popup_shown(inside), timeout=10),
                         f"the other window stayed above the popup: {self.shown(inside)}")
-        self.assertTrue(stays(lambda: self.popup_shown(inside), 2.0), "the other window came back above it")
+        # The popup asks again for full screen now and then while the other window
+        # keeps the focus, which shows that window for a moment: it must never stay.
+        self.assertTrue(self.never_hidden_long(inside, 6.0, 0.6), "the other window came back above it")
         # Whatever window the compositor gave the focus, the keys answer the popup.
         subprocess.run(["xdotool", "key", "--delay", "60", "Tab", "Tab", "Return"], timeout=20,
                        env=dict(os.environ, DISPLAY=self.xwayland))
