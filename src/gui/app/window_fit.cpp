@@ -79,10 +79,8 @@ protected:
                 });
             if (!watching_screen_ && w_->windowHandle()) {
                 watching_screen_ = true;
-                connect(w_->windowHandle(), &QWindow::screenChanged, this, [this] {
-                    if (!work_area(w_).contains(w_->frameGeometry()))
-                        fit();
-                });
+                connect(w_->windowHandle(), &QWindow::screenChanged, this, &Fitter::watch_screen);
+                watch_screen(w_->windowHandle()->screen());
             }
             [[fallthrough]];
         case QEvent::Move:
@@ -97,6 +95,18 @@ protected:
     }
 
 private:
+    // A panel or tray that comes after the window (at login, say) shrinks the work
+    // area: the window fits again whenever it no longer lies inside it.
+    void watch_screen(QScreen* screen) {
+        refit_if_outside();
+        if (screen)
+            connect(screen, &QScreen::availableGeometryChanged, this, &Fitter::refit_if_outside,
+                    Qt::UniqueConnection);
+    }
+    void refit_if_outside() {
+        if (w_->isVisible() && !work_area(w_).contains(w_->frameGeometry()))
+            fit();
+    }
     // Whether the window manager has told the frame yet (a hidden window's is not).
     bool frame_known() const { return w_->windowHandle() && !w_->windowHandle()->frameMargins().isNull(); }
     void fit() {
