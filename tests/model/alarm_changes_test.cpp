@@ -129,5 +129,21 @@ TEST(AlarmChanges, BlankClosingNoteKeepsTheStoredOne) {
     EXPECT_EQ(a["completed_note"], "earlier");
 }
 
+// The night the clocks fall back has its 02:30 twice: answered after the clock
+// went back (02:05 the second time round), the alarm moves past the slot that rang
+// instead of ringing at it again.
+TEST(AlarmChanges, DoneAfterTheClockWentBackNeverRingsTheSameSlotAgain) {
+    for (const char* repeat : {"Daily", "Weekdays", "Weekly", "Monthly"}) {
+        SCOPED_TRACE(repeat);
+        Json a = new_alarm(Json::object(), make_dt(2027, 10, 1, 10, 0), make_dt(2027, 10, 31, 2, 30));
+        a["repeat"] = repeat;
+        mark_fired(a, make_dt(2027, 10, 31, 2, 30));
+        mark_done(a, make_dt(2027, 10, 31, 2, 5), "");
+        ASSERT_TRUE(alarm_dt(a));
+        EXPECT_GT(*alarm_dt(a), make_dt(2027, 10, 31, 2, 30));
+        EXPECT_FALSE(is_due(a, make_dt(2027, 10, 31, 2, 30)));
+    }
+}
+
 } // namespace
 } // namespace tw

@@ -2,6 +2,8 @@
 
 #include "model/rules.h"
 
+#include <algorithm>
+
 namespace tw {
 
 void mark_fired(Json& a, LocalDateTime at) {
@@ -18,7 +20,10 @@ void mark_done(Json& a, LocalDateTime at, std::string_view closing_note) {
     if (!closing_note.empty())
         a["completed_note"] = std::string(closing_note);
     a["last_fired"] = format_iso(at);
-    advance(a, at);
+    // Past the slot that rang even when the clock went back meanwhile (the night
+    // the clocks fall back has its 02:30 twice): never the same slot again.
+    const auto slot = alarm_dt(a);
+    advance(a, slot ? std::max(at, *slot) : at);
 }
 
 void set_enabled(Json& a, bool on, LocalDateTime current) {
