@@ -189,7 +189,7 @@ void App::show(const std::string& key) {
             settings_->_page_settings();
         } else {
             // A key no page answers to shows its name only.
-            _page_title(QString::fromStdString(key));
+            page_title(QString::fromStdString(key));
         }
     });
 }
@@ -233,18 +233,18 @@ void App::repaint_header() {
         shell_->header->paint();
 }
 
-QWidget* App::_page_title(const QString& text, const QString& sub, const QString& button,
+QWidget* App::page_title(const QString& text, const QString& sub, const QString& button,
+                         std::function<void()> command) {
+    return shell_->page_title(text, sub, button, std::move(command));
+}
+
+ScrollArea* App::scroll_area() {
+    return shell_->scroll_area();
+}
+
+QWidget* App::empty_state(QWidget* parent, const QString& title, const QString& sub, const QString& button,
                           std::function<void()> command) {
-    return shell_->_page_title(text, sub, button, std::move(command));
-}
-
-ScrollArea* App::_area() {
-    return shell_->_area();
-}
-
-QWidget* App::_empty(QWidget* parent, const QString& title, const QString& sub, const QString& button,
-                     std::function<void()> command) {
-    return shell_->_empty(parent, title, sub, button, std::move(command));
+    return shell_->empty_state(parent, title, sub, button, std::move(command));
 }
 
 void App::clear_content() {

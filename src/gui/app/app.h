@@ -83,11 +83,11 @@ public:
                    std::optional<std::chrono::year_month_day> prefill = std::nullopt) override;
     void build_page(const std::string& key, const std::function<void()>& build) override;
     QWidget* content_frame() const override { return content; }
-    QWidget* _page_title(const QString& text, const QString& sub = {}, const QString& button = {},
-                         std::function<void()> command = {}) override;
-    ScrollArea* _area() override;
-    QWidget* _empty(QWidget* parent, const QString& title, const QString& sub, const QString& button,
-                    std::function<void()> command) override;
+    QWidget* page_title(const QString& text, const QString& sub = {}, const QString& button = {},
+                        std::function<void()> command = {}) override;
+    ScrollArea* scroll_area() override;
+    QWidget* empty_state(QWidget* parent, const QString& title, const QString& sub, const QString& button,
+                         std::function<void()> command) override;
     void tabs_last() override;
     std::set<std::string>& ringing_set() override { return ringing; }
     void open_popup(const std::string& id, bool test_ring) override;

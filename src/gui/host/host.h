@@ -55,13 +55,13 @@ public:
     // The frame between header and tab bar that holds the page on screen.
     virtual QWidget* content_frame() const = 0;
     // The title bar at the top of a page, with an optional button on its right.
-    virtual QWidget* _page_title(const QString& text, const QString& sub = {}, const QString& button = {},
-                                 std::function<void()> command = {}) = 0;
+    virtual QWidget* page_title(const QString& text, const QString& sub = {}, const QString& button = {},
+                                std::function<void()> command = {}) = 0;
     // The page's scroll area in the content frame; pages build into its body.
-    virtual ScrollArea* _area() = 0;
+    virtual ScrollArea* scroll_area() = 0;
     // The empty-state block (glyph, title, text, button) packed into parent.
-    virtual QWidget* _empty(QWidget* parent, const QString& title, const QString& sub, const QString& button,
-                            std::function<void()> command) = 0;
+    virtual QWidget* empty_state(QWidget* parent, const QString& title, const QString& sub,
+                                 const QString& button, std::function<void()> command) = 0;
     // Puts the tab bar after the page just built in the Tab order.
     virtual void tabs_last() = 0;
 

@@ -137,16 +137,15 @@ void AlarmsPage::_page_alarms() {
     for (const auto& a : alarms)
         if (flag_of(a, "enabled", false))
             ++active;
-    QWidget* bar =
-        _page_title("Alarms", QString("%1 active  \u2022  %2 total").arg(active).arg(alarms.size()),
-                    "\uFF0B  New Alarm", [this] { open_form(std::string()); });
+    QWidget* bar = page_title("Alarms", QString("%1 active  \u2022  %2 total").arg(active).arg(alarms.size()),
+                              "\uFF0B  New Alarm", [this] { open_form(std::string()); });
     if (auto* add = bar ? bar->findChild<QWidget*>("page_button") : nullptr)
         add->setToolTip("New alarm (Ctrl+N)");
-    ScrollArea* area = _area();
+    ScrollArea* area = scroll_area();
     if (alarms.empty()) {
         QWidget* empty =
-            _empty(area->body, "No alarms yet", "Add your first meeting, class or task reminder.",
-                   "\uFF0B  Create alarm", [this] { open_form(std::string()); });
+            empty_state(area->body, "No alarms yet", "Add your first meeting, class or task reminder.",
+                        "\uFF0B  Create alarm", [this] { open_form(std::string()); });
         if (auto* add = empty ? empty->findChild<QWidget*>("empty_button") : nullptr)
             add->setToolTip("New alarm (Ctrl+N)");
         return;

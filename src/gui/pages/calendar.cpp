@@ -182,8 +182,8 @@ CalendarPage::CalendarPage(Host& host) : Page(host) {
 }
 
 void CalendarPage::_page_calendar() {
-    _page_title("Calendar", "Pick a day to see or add its alarms");
-    ScrollArea* area = _area();
+    page_title("Calendar", "Pick a day to see or add its alarms");
+    ScrollArea* area = scroll_area();
     QWidget* body = area->body;
     auto* bl = box_of(body);
     const year_month_day shown = ymd_of(cal_month);

@@ -126,7 +126,7 @@ void EditorPage::_page_form() {
     add_to_content(host_, top);
 
     // 2. Page area
-    ScrollArea* area = _area();
+    ScrollArea* area = scroll_area();
     QWidget* body = area->body;
     box_of(body);
 

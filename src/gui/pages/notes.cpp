@@ -83,14 +83,14 @@ QString card_body(const std::string& body) {
 // ------------------------------------------------------------------ Notes page
 
 void NotesPage::_page_notes() {
-    _page_title("Sticky Notes", "Every note can carry its own alarm", "\uFF0B  New Note",
-                [this] { note_editor(); });
-    ScrollArea* area = _area();
+    page_title("Sticky Notes", "Every note can carry its own alarm", "\uFF0B  New Note",
+               [this] { note_editor(); });
+    ScrollArea* area = scroll_area();
     QWidget* body = area->body;
     Json& notes = store_.notes();
     if (!notes.is_array() || notes.empty()) {
-        _empty(body, "No notes yet", "Jot down anything you must not forget.", "\uFF0B  Add note",
-               [this] { note_editor(); });
+        empty_state(body, "No notes yet", "Jot down anything you must not forget.", "\uFF0B  Add note",
+                    [this] { note_editor(); });
         return;
     }
     auto* grid_host = frame(body, BG);

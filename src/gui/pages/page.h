@@ -43,14 +43,14 @@ public:
              std::function<void(bool yes)> answered) {
         host_.ask(owner, title, text, std::move(answered));
     }
-    QWidget* _page_title(const QString& text, const QString& sub = {}, const QString& button = {},
-                         std::function<void()> command = {}) {
-        return host_._page_title(text, sub, button, std::move(command));
+    QWidget* page_title(const QString& text, const QString& sub = {}, const QString& button = {},
+                        std::function<void()> command = {}) {
+        return host_.page_title(text, sub, button, std::move(command));
     }
-    ScrollArea* _area() { return host_._area(); }
-    QWidget* _empty(QWidget* parent, const QString& title, const QString& sub, const QString& button,
-                    std::function<void()> command) {
-        return host_._empty(parent, title, sub, button, std::move(command));
+    ScrollArea* scroll_area() { return host_.scroll_area(); }
+    QWidget* empty_state(QWidget* parent, const QString& title, const QString& sub, const QString& button,
+                         std::function<void()> command) {
+        return host_.empty_state(parent, title, sub, button, std::move(command));
     }
 
     // Bound once: the host outlives its pages.

@@ -187,10 +187,10 @@ QWidget* SettingsPage::toggle(QWidget* parent, const char* key, const QString& t
 
 void SettingsPage::_page_settings() {
     const bool packaged = running_packaged(platform::executable_path());
-    _page_title(
+    page_title(
         "Settings",
         QString("%1 %2  \u2022  %3 build").arg(APP_NAME, APP_VERSION, packaged ? "portable" : "script"));
-    ScrollArea* area = _area();
+    ScrollArea* area = scroll_area();
     QWidget* body = area->body;
     const Json& s = store_.settings();
     const QFont button_bold(FS, 9, QFont::Bold);

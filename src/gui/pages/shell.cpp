@@ -377,8 +377,8 @@ QBoxLayout* box_of(QWidget* w) {
 
 } // namespace
 
-QWidget* Shell::_page_title(const QString& text, const QString& sub, const QString& button,
-                            std::function<void()> command) {
+QWidget* Shell::page_title(const QString& text, const QString& sub, const QString& button,
+                           std::function<void()> command) {
     auto* bar = new PageTitle(content, text, sub);
     if (!button.isEmpty()) {
         const QFont f = font_of(FS, 10, true);
@@ -390,7 +390,7 @@ QWidget* Shell::_page_title(const QString& text, const QString& sub, const QStri
     return bar;
 }
 
-ScrollArea* Shell::_area() {
+ScrollArea* Shell::scroll_area() {
     // The holder gives the area its outer padding.
     auto* holder = new QWidget(content);
     auto* hl = new QVBoxLayout(holder);
@@ -412,8 +412,8 @@ ScrollArea* Shell::_area() {
     return area;
 }
 
-QWidget* Shell::_empty(QWidget* parent, const QString& title, const QString& sub, const QString& button,
-                       std::function<void()> command) {
+QWidget* Shell::empty_state(QWidget* parent, const QString& title, const QString& sub, const QString& button,
+                            std::function<void()> command) {
     // On the page colour, which is the window's backdrop: the frame and its labels
     // are see-through, like the page title bar, so the picture runs on behind the
     // button instead of stopping at a flat block.

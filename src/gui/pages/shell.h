@@ -118,13 +118,13 @@ public:
 
     // ---- The blocks every page is built from
     // The title bar at the top of a page, with an optional button on its right.
-    QWidget* _page_title(const QString& text, const QString& sub = {}, const QString& button = {},
-                         std::function<void()> command = {});
+    QWidget* page_title(const QString& text, const QString& sub = {}, const QString& button = {},
+                        std::function<void()> command = {});
     // The page's scroll area in the content frame; pages build into its body.
-    ScrollArea* _area();
+    ScrollArea* scroll_area();
     // The empty-state block (glyph, title, text, button) packed into parent.
-    QWidget* _empty(QWidget* parent, const QString& title, const QString& sub, const QString& button,
-                    std::function<void()> command);
+    QWidget* empty_state(QWidget* parent, const QString& title, const QString& sub, const QString& button,
+                         std::function<void()> command);
     // Scrolls the current page by a wheel delta (120 a notch).
     void _wheel(int delta);
 
