@@ -164,15 +164,24 @@ void draw_rim_and_arc(QImage& body, double rr, double lw_d) {
         const float py = static_cast<float>(y) + 0.5f;
         const bool edge_row = py < 1 + lw + 1.5f || py > fbh - 1 - lw - 1.5f;
         const float straight = std::max(0.0f, hx - r); // half length of the straight top edge
-        for (int x = 0; x < bw; ++x) {
+        // Away from the top and bottom rows only the ends carry the rim: the middle,
+        // closer to the centre than both limits, is left out.
+        const float clear = std::min(straight, hx - lw - 1.5f);
+        auto rim = [&](int x) {
             const float px = static_cast<float>(x) + 0.5f;
-            // Away from the top and bottom rows only the ends carry the rim.
-            if (!edge_row && std::fabs(px - cx) < straight - 0.0f && std::fabs(px - cx) < hx - lw - 1.5f)
-                continue;
+            if (!edge_row && std::fabs(px - cx) < clear)
+                return false;
             const float d = round_rect_distance(px, py, cx, cy, hx, hy, r);
             const float a = cover(d) - cover(d + lw);
             if (a > 0)
                 lighten(row + x * 4, a * (120.0f / 255.0f));
+            return true;
+        };
+        // The left-out part is one run in the middle: walk in from both ends up to it.
+        int xl = 0;
+        while (xl < bw && rim(xl))
+            ++xl;
+        for (int x = bw - 1; x > xl && rim(x); --x) {
         }
         if (py > ecy)
             continue;
@@ -216,11 +225,12 @@ void paste_body(QImage& canvas, const QImage& body, int ox, int oy, double rr) {
         auto* dst = reinterpret_cast<uint32_t*>(canvas.scanLine(cyy)) + ox;
         const float py = static_cast<float>(y) + 0.5f;
         const int xmax = std::min(bw, canvas.width() - ox);
-        for (int x = 0; x < xmax; ++x) {
+        // Pastes pixel x; false once it lies wholly inside the shape.
+        auto edge = [&](int x) {
             const float d = round_rect_distance(static_cast<float>(x) + 0.5f, py, hx, hy, hx, hy, r);
-            if (d <= -0.5f) {
-                dst[x] = src[x];
-            } else if (d < 0.5f) {
+            if (d <= -0.5f)
+                return false;
+            if (d < 0.5f) {
                 const int a = static_cast<int>(cover(d) * 255 + 0.5f);
                 const uint32_t s = src[x], t = dst[x];
                 uint32_t o = 0;
@@ -230,7 +240,18 @@ void paste_body(QImage& canvas, const QImage& body, int ox, int oy, double rr) {
                 }
                 dst[x] = o;
             }
-        }
+            return true;
+        };
+        // The distance grows with the distance from the centre column, so the inside
+        // is one run: walk in from both ends, then copy the run whole.
+        int xl = 0;
+        while (xl < xmax && edge(xl))
+            ++xl;
+        int xr = xmax;
+        while (xr > xl && edge(xr - 1))
+            --xr;
+        if (xr > xl)
+            std::memcpy(dst + xl, src + xl, static_cast<size_t>(xr - xl) * 4);
     }
 }
 
