@@ -1,6 +1,7 @@
 #include "look/tiles.h"
 
 #include "look/colour.h"
+#include "look/glow_mask.h"
 #include "look/imaging.h"
 
 #include <algorithm>
@@ -16,24 +17,6 @@ TileCache TILE_CACHE;
 namespace {
 
 constexpr int SS = 3; // supersampling factor
-
-// A filled rounded rectangle of value v in an 8-bit mask, pixel centres inside the
-// shape (x0..x1, y0..y1 in continuous coordinates) set; no anti-aliasing, the glow
-// mask is blurred straight after.
-void fill_round_rect(QImage& mask, double x0, double y0, double x1, double y1, double r, uint8_t v) {
-    r = std::max(0.0, std::min({r, (x1 - x0) / 2, (y1 - y0) / 2}));
-    const int ya = std::max(0, static_cast<int>(std::ceil(y0 - 0.5)));
-    const int yb = std::min(mask.height(), static_cast<int>(std::ceil(y1 - 0.5)));
-    for (int y = ya; y < yb; ++y) {
-        const double cy = y + 0.5;
-        const double d = std::min(cy - y0, y1 - cy);
-        const double inset = d < r ? r - std::sqrt(std::max(0.0, r * r - (r - d) * (r - d))) : 0;
-        const int xa = std::max(0, static_cast<int>(std::ceil(x0 + inset - 0.5)));
-        const int xb = std::min(mask.width(), static_cast<int>(std::ceil(x1 - inset - 0.5)));
-        if (xb > xa)
-            std::memset(mask.scanLine(y) + xa, v, static_cast<size_t>(xb - xa));
-    }
-}
 
 uint32_t premul_opaque(Rgb c) {
     return 0xff000000u | (static_cast<uint32_t>(c.r) << 16) | (static_cast<uint32_t>(c.g) << 8) |
@@ -285,11 +268,9 @@ QImage render_tile(int w, int h, int radius, std::string_view color, std::string
             std::memcpy(canvas.scanLine(y), slice.constScanLine(y), static_cast<size_t>(W) * 4);
     }
     if (glow > 0) {
-        QImage& mask = imaging::scratch(3, W, H, QImage::Format_Alpha8);
-        mask.fill(0);
         const double drop = 2 * dpr * SS; // 2 final pixels down
-        fill_round_rect(mask, ox, oy + drop, ox + bw, oy + bh + drop, rr, 210);
-        imaging::gaussian_blur(mask, glow * k * 0.75);
+        const QImage& mask = glow_mask({W, H, static_cast<double>(ox), oy + drop,
+                                        static_cast<double>(ox + bw), oy + bh + drop, rr, glow * k * 0.75});
         if (flat)
             paste_through_flat(canvas, mask, flat_bg, mix(c1, c2, 0.5));
         else
