@@ -450,13 +450,15 @@ void box_rows_transposed(QImage& img, const Box& b, int passes) {
 }
 
 // One box pass down the columns, a whole row of bytes at a time.
-void box_columns(const QImage& in, QImage& out, const Box& b, std::vector<float>& acc) {
+// The sums are whole numbers far below 2^24, so keeping them in integers and
+// converting each once gives the very floats a float sum would hold.
+void box_columns(const QImage& in, QImage& out, const Box& b, std::vector<int32_t>& acc) {
     const int h = in.height();
     const int len = in.width() * bytes_per_pixel(in);
     const int l = b.l;
     auto row = [&](int y) { return in.constScanLine(std::clamp(y, 0, h - 1)); };
-    acc.assign(static_cast<size_t>(len), 0.0f);
-    float* a = acc.data();
+    acc.assign(static_cast<size_t>(len), 0);
+    int32_t* a = acc.data();
     for (int j = -l; j <= l; ++j) {
         const uint8_t* r = row(j);
         for (int x = 0; x < len; ++x)
@@ -470,9 +472,9 @@ void box_columns(const QImage& in, QImage& out, const Box& b, std::vector<float>
         uint8_t* o = out.scanLine(y);
         for (int x = 0; x < len; ++x) {
             // The weights sum to at most 1, so v stays below 256.
-            const float v = a[x] * ww + (float(lo[x]) + float(hi[x])) * fw + 0.5f;
+            const float v = static_cast<float>(a[x]) * ww + static_cast<float>(lo[x] + hi[x]) * fw + 0.5f;
             o[x] = static_cast<uint8_t>(static_cast<int>(v));
-            a[x] += float(hi[x]) - float(gone[x]);
+            a[x] += hi[x] - gone[x];
         }
     }
 }
@@ -493,7 +495,7 @@ void gaussian_blur(QImage& img, double radius) {
         return;
     // Plain locals: this runs on worker threads too (see make_taps).
     QImage tmp(img.width(), img.height(), img.format());
-    std::vector<float> acc;
+    std::vector<int32_t> acc;
     box_columns(img, tmp, b, acc);
     box_columns(tmp, img, b, acc);
     box_columns(img, tmp, b, acc);
