@@ -419,12 +419,27 @@ void transpose(const uint8_t* src, size_t src_stride, uint8_t* dst, size_t dst_s
 // The row passes of a 1-byte image, with the arithmetic of box_row<1>, run down the
 // columns of its transpose: every column is independent, so the loops vectorise.
 void box_rows_transposed(QImage& img, const Box& b, int passes) {
-    const int w = img.width(), h = img.height(), l = b.l;
+    const int w = img.width(), l = b.l;
+    // A row of one value stays as it is (the empty margins of a glow mask): only the
+    // rows from the first to the last of several values are blurred.
+    auto uniform = [&](int y) {
+        const uint8_t* r = img.constScanLine(y);
+        return std::memcmp(r, r + 1, static_cast<size_t>(w - 1)) == 0;
+    };
+    int y0 = 0, y1 = img.height();
+    while (y0 < y1 && uniform(y0))
+        ++y0;
+    while (y1 > y0 && uniform(y1 - 1))
+        --y1;
+    const int h = y1 - y0;
+    if (h == 0)
+        return;
     const size_t n = static_cast<size_t>(w) * h;
     std::vector<uint8_t> t(n), u(n); // t: w rows of h bytes
     std::vector<uint32_t> acc(static_cast<size_t>(h));
     const auto bpl = static_cast<size_t>(img.bytesPerLine());
-    transpose(img.constBits(), bpl, t.data(), static_cast<size_t>(h), h, w);
+    uint8_t* first = img.bits() + static_cast<size_t>(y0) * bpl;
+    transpose(first, bpl, t.data(), static_cast<size_t>(h), h, w);
     for (int p = 0; p < passes; ++p) {
         const uint8_t* in = t.data();
         auto row = [&](int x) { return in + static_cast<size_t>(std::clamp(x, 0, w - 1)) * h; };
@@ -446,7 +461,7 @@ void box_rows_transposed(QImage& img, const Box& b, int passes) {
         }
         t.swap(u);
     }
-    transpose(t.data(), static_cast<size_t>(h), img.bits(), bpl, w, h);
+    transpose(t.data(), static_cast<size_t>(h), first, bpl, w, h);
 }
 
 // One box pass down the columns, a whole row of bytes at a time.
