@@ -344,10 +344,7 @@ void AlarmsPage::_delete(std::string id) {
 }
 
 void AlarmsPage::_test(const std::string& id) {
-    if (ringing.count(id) || !store_.get(id))
-        return;
-    ringing.insert(id);
-    open_popup(id, true);
+    ring_test(id);
 }
 
 } // namespace tw

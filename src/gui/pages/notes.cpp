@@ -285,7 +285,7 @@ void NoteSwatch::mousePressEvent(QMouseEvent* e) {
 
 // ------------------------------------------------------------------ editor
 
-NoteEditor::NoteEditor(NotesPage& app, const std::string& id) : QDialog(app.root), app_(app) {
+NoteEditor::NoteEditor(NotesPage& app, const std::string& id) : QDialog(app.window()), app_(app) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Sticky Note");
     // Modal to the main window's family only: an alarm popup (a window of its own)
@@ -575,7 +575,7 @@ void NoteEditor::keyPressEvent(QKeyEvent* e) {
 // ------------------------------------------------------------------ pinned note
 
 PinnedNote::PinnedNote(NotesPage& app, const Json& note)
-    : QWidget(app.root, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), app_(app) {
+    : QWidget(app.window(), Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), app_(app) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Tockwell Note");
     const std::string c = drawable(note_colour(note));
@@ -587,7 +587,8 @@ PinnedNote::PinnedNote(NotesPage& app, const Json& note)
 
     std::erase_if(app_.pinned, [](const QPointer<QWidget>& p) { return p.isNull(); });
     const int open = static_cast<int>(app_.pinned.size());
-    const QScreen* screen = app.root->screen() ? app.root->screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen =
+        app.window()->screen() ? app.window()->screen() : QGuiApplication::primaryScreen();
     const int sw = screen ? screen->geometry().width() : 1920;
     move(sw - S(350), S(90) + S(24) * (open % 6));
 
