@@ -45,6 +45,15 @@ year_month_day ymd_of(LocalDateTime t) {
     return day_of(t);
 }
 
+// A page card in a holder that gives it 6 px left and right and top and bottom as asked.
+void hold_card(QWidget* body, Card* card, int top, int bottom) {
+    auto* holder = frame(body, BG);
+    auto* h = vbox(holder);
+    h->setContentsMargins(6, top, 6, bottom);
+    h->addWidget(card);
+    box_of(body)->addWidget(holder);
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ DayCell
@@ -186,102 +195,91 @@ void CalendarPage::_page_calendar() {
     ScrollArea* area = scroll_area();
     QWidget* body = area->body;
     auto* bl = box_of(body);
-    const year_month_day shown = ymd_of(cal_month);
-    const year_month_day sel = ymd_of(cal_day);
     // One pass over the alarms for every day of the grid.
-    const auto grid_days = month_grid(shown);
-    auto by_day = alarms_by_day(store_.alarms(), grid_days.front(), grid_days.back());
-
-    auto add_card = [&](Card* card, int top, int bottom) {
-        auto* holder = frame(body, BG);
-        auto* h = vbox(holder);
-        h->setContentsMargins(6, top, 6, bottom);
-        h->addWidget(card);
-        bl->addWidget(holder);
-    };
-
-    // Navigation
-    {
-        auto* card = new Card(nullptr, BG, GLASS, BORDER, 20, 16, 12);
-        auto* l = hbox(card->body);
-        l->addWidget(new IconButton(
-            card->body, "\u2039", [this] { _month_step(-1); }, GLASS, GLASS_HI, TEXT, 38, 15,
-            "Previous month"));
-        auto* month = label(card->body, q(format_time(cal_month, "%B %Y")), 15, TEXT, GLASS, FD);
-        month->setObjectName("cal_month");
-        month->setContentsMargins(16, 0, 16, 0);
-        l->addWidget(month);
-        l->addWidget(new IconButton(
-            card->body, "\u203A", [this] { _month_step(1); }, GLASS, GLASS_HI, TEXT, 38, 15, "Next month"));
-        l->addStretch(1);
-        const QFont f(FS, 9, QFont::Bold);
-        l->addWidget(new RButton(
-            card->body, "Today", [this] { _month_today(); }, GLASS, GLASS_HI, TEAL, &f, 14, 8));
-        // Page Up and Page Down turn the month, wherever the focus is on the page.
-        for (auto [key, step] : {std::pair{Qt::Key_PageUp, -1}, {Qt::Key_PageDown, 1}}) {
-            auto* s = new QShortcut(QKeySequence(key), card);
-            QObject::connect(s, &QShortcut::activated, card, [this, d = step] { _month_step(d); });
-        }
-        add_card(card, 0, 8);
-    }
-
-    // Month grid
-    {
-        auto* card = new Card(nullptr, BG, GLASS, BORDER, 20, 14, 14);
-        auto* grid_host = card->body;
-        auto* g = new QGridLayout(grid_host);
-        g->setContentsMargins(0, 0, 0, 0);
-        g->setHorizontalSpacing(0);
-        g->setVerticalSpacing(0);
-        const char* names[7] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
-        for (int c = 0; c < 7; ++c) {
-            auto* head = label(grid_host, names[c], 8, MUTED, GLASS, FS, true);
-            head->setAlignment(Qt::AlignCenter);
-            head->setContentsMargins(0, 0, 0, 6);
-            g->addWidget(head, 0, c);
-            g->setColumnStretch(c, 1);
-        }
-        const auto& days_shown = grid_days;
-        const std::vector<Json*> none;
-        for (size_t i = 0; i < days_shown.size(); ++i) {
-            auto found = by_day.find(days_shown[i]);
-            auto* cell =
-                new DayCell(grid_host, days_shown[i], *this, found == by_day.end() ? none : found->second);
-            auto* wrap = frame(grid_host, GLASS);
-            auto* wl = vbox(wrap);
-            wl->setContentsMargins(0, 3, 0, 3);
-            wl->addWidget(cell, 0, Qt::AlignHCenter);
-            cell->setParent(wrap);
-            g->addWidget(wrap, 1 + static_cast<int>(i / 7), static_cast<int>(i % 7));
-        }
-        add_card(card, 0, 0);
-    }
-
-    // Selected day
-    {
-        auto* card = new Card(nullptr, BG, GLASS, BORDER, 20, 18, 16);
-        auto* l = vbox(card->body);
-        auto* top = frame(card->body, GLASS);
-        auto* tl = hbox(top);
-        tl->addWidget(label(top, q(long_date(cal_day)), 14, TEXT, GLASS, FD));
-        tl->addStretch(1);
-        const QFont f(FS, 9, QFont::Bold);
-        tl->addWidget(new RButton(
-            top, "\uFF0B  Add alarm on this day", [this, sel] { open_form({}, sel); }, GLASS, TEAL,
-            INK_ON_ACCENT, &f, 16, 8));
-        l->addWidget(top);
-        auto alarms = sel >= grid_days.front() && sel <= grid_days.back() ? by_day[sel]
-                                                                          : alarms_on(store_.alarms(), sel);
-        if (alarms.empty()) {
-            l->addSpacing(12);
-            l->addWidget(label(card->body, "No alarms on this day.", 10, MUTED, GLASS), 0, Qt::AlignLeft);
-            l->addSpacing(2);
-        }
-        for (const Json* a : alarms)
-            l->addWidget(_mini_row(card->body, *a));
-        add_card(card, 10, 6);
-    }
+    const auto grid_days = month_grid(ymd_of(cal_month));
+    DayAlarms by_day = alarms_by_day(store_.alarms(), grid_days.front(), grid_days.back());
+    hold_card(body, _navigation_card(), 0, 8);
+    hold_card(body, _grid_card(grid_days, by_day), 0, 0);
+    hold_card(body, _selected_day_card(grid_days, by_day), 10, 6);
     bl->addStretch(1);
+}
+
+Card* CalendarPage::_navigation_card() {
+    auto* card = new Card(nullptr, BG, GLASS, BORDER, 20, 16, 12);
+    auto* l = hbox(card->body);
+    l->addWidget(new IconButton(
+        card->body, "\u2039", [this] { _month_step(-1); }, GLASS, GLASS_HI, TEXT, 38, 15, "Previous month"));
+    auto* month = label(card->body, q(format_time(cal_month, "%B %Y")), 15, TEXT, GLASS, FD);
+    month->setObjectName("cal_month");
+    month->setContentsMargins(16, 0, 16, 0);
+    l->addWidget(month);
+    l->addWidget(new IconButton(
+        card->body, "\u203A", [this] { _month_step(1); }, GLASS, GLASS_HI, TEXT, 38, 15, "Next month"));
+    l->addStretch(1);
+    const QFont f(FS, 9, QFont::Bold);
+    l->addWidget(new RButton(
+        card->body, "Today", [this] { _month_today(); }, GLASS, GLASS_HI, TEAL, &f, 14, 8));
+    // Page Up and Page Down turn the month, wherever the focus is on the page.
+    for (auto [key, step] : {std::pair{Qt::Key_PageUp, -1}, {Qt::Key_PageDown, 1}}) {
+        auto* s = new QShortcut(QKeySequence(key), card);
+        QObject::connect(s, &QShortcut::activated, card, [this, d = step] { _month_step(d); });
+    }
+    return card;
+}
+
+Card* CalendarPage::_grid_card(const std::vector<year_month_day>& grid_days, const DayAlarms& by_day) {
+    auto* card = new Card(nullptr, BG, GLASS, BORDER, 20, 14, 14);
+    auto* grid_host = card->body;
+    auto* g = new QGridLayout(grid_host);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->setHorizontalSpacing(0);
+    g->setVerticalSpacing(0);
+    const char* names[7] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
+    for (int c = 0; c < 7; ++c) {
+        auto* head = label(grid_host, names[c], 8, MUTED, GLASS, FS, true);
+        head->setAlignment(Qt::AlignCenter);
+        head->setContentsMargins(0, 0, 0, 6);
+        g->addWidget(head, 0, c);
+        g->setColumnStretch(c, 1);
+    }
+    const std::vector<Json*> none;
+    for (size_t i = 0; i < grid_days.size(); ++i) {
+        auto found = by_day.find(grid_days[i]);
+        auto* cell =
+            new DayCell(grid_host, grid_days[i], *this, found == by_day.end() ? none : found->second);
+        auto* wrap = frame(grid_host, GLASS);
+        auto* wl = vbox(wrap);
+        wl->setContentsMargins(0, 3, 0, 3);
+        wl->addWidget(cell, 0, Qt::AlignHCenter);
+        cell->setParent(wrap);
+        g->addWidget(wrap, 1 + static_cast<int>(i / 7), static_cast<int>(i % 7));
+    }
+    return card;
+}
+
+Card* CalendarPage::_selected_day_card(const std::vector<year_month_day>& grid_days, DayAlarms& by_day) {
+    const year_month_day sel = ymd_of(cal_day);
+    auto* card = new Card(nullptr, BG, GLASS, BORDER, 20, 18, 16);
+    auto* l = vbox(card->body);
+    auto* top = frame(card->body, GLASS);
+    auto* tl = hbox(top);
+    tl->addWidget(label(top, q(long_date(cal_day)), 14, TEXT, GLASS, FD));
+    tl->addStretch(1);
+    const QFont f(FS, 9, QFont::Bold);
+    tl->addWidget(new RButton(
+        top, "\uFF0B  Add alarm on this day", [this, sel] { open_form({}, sel); }, GLASS, TEAL, INK_ON_ACCENT,
+        &f, 16, 8));
+    l->addWidget(top);
+    auto alarms =
+        sel >= grid_days.front() && sel <= grid_days.back() ? by_day[sel] : alarms_on(store_.alarms(), sel);
+    if (alarms.empty()) {
+        l->addSpacing(12);
+        l->addWidget(label(card->body, "No alarms on this day.", 10, MUTED, GLASS), 0, Qt::AlignLeft);
+        l->addSpacing(2);
+    }
+    for (const Json* a : alarms)
+        l->addWidget(_mini_row(card->body, *a));
+    return card;
 }
 
 QWidget* CalendarPage::_mini_row(QWidget* parent, const Json& a) {
@@ -302,8 +300,7 @@ QWidget* CalendarPage::_mini_row(QWidget* parent, const Json& a) {
     bl->addWidget(label(block, q(t12 + "   /   " + t24), 11, TEXT, GLASS, FS, true));
     bl->addSpacing(2);
     const std::string cat = text_or(a, "category");
-    const auto& entry = CAT_MAP(cat);
-    const std::string glyph = entry.name == cat ? std::string(entry.glyph) : std::string("\u25C6");
+    const std::string glyph(CAT_MAP(cat).glyph);
     bl->addWidget(label(block, q(glyph + " " + cat + "  \u2022  " + text_or(a, "title")), 9, MUTED, GLASS));
     l->addWidget(block);
     l->addStretch(1);

@@ -371,7 +371,7 @@ private:
     QString title_, sub_;
 };
 
-QBoxLayout* box_of(QWidget* w) {
+QBoxLayout* existing_box(QWidget* w) {
     return w ? qobject_cast<QBoxLayout*>(w->layout()) : nullptr;
 }
 
@@ -385,7 +385,7 @@ QWidget* Shell::page_title(const QString& text, const QString& sub, const QStrin
         bar->button = new RButton(bar, button, std::move(command), BG, TEAL, INK_ON_ACCENT, &f);
         bar->button->setObjectName("page_button");
     }
-    if (auto* box = box_of(content_))
+    if (auto* box = existing_box(content_))
         box->addWidget(bar);
     return bar;
 }
@@ -400,7 +400,7 @@ ScrollArea* Shell::scroll_area() {
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
     hl->addWidget(area);
-    if (auto* box = box_of(content_))
+    if (auto* box = existing_box(content_))
         box->addWidget(holder, 1);
     scroll_ = area;
     // The page may be gone by then, or the App with its window.
@@ -442,7 +442,7 @@ QWidget* Shell::empty_state(QWidget* parent, const QString& title, const QString
     b->setObjectName("empty_button");
     v->addWidget(b, 0, Qt::AlignHCenter);
     v->addSpacing(18);
-    if (auto* box = box_of(parent))
+    if (auto* box = existing_box(parent))
         box->addWidget(frame, 1);
     return frame;
 }
