@@ -51,7 +51,21 @@ namespace fs = std::filesystem;
 App::App(QWidget* root_window, Store& store, const Clock& clock, Dialogs dialogs)
     : root_(root_window), store_(store), clock_(clock), dialogs_(std::move(dialogs)) {
     set_ui_receiver(this);
+    dress_window();
+    watch_store();
+    // No data file yet (and none set aside as unreadable): the very first run.
+    std::error_code ec;
+    const bool first_run = !fs::exists(store_.file(), ec) && store_.load_problem().empty();
+    retry_update_cleanup();
+    icons_after_first_paint();
+    _first_run_startup();
+    build_pages();
+    show("alarms");
+    tell_data_file(first_run);
+    start_loops();
+}
 
+void App::dress_window() {
     root_->setWindowTitle(QString("%1  -  %2").arg(APP_NAME, BRAND));
     // A palette, not a style sheet: a sheet on the window would send every widget
     // of every page through the style sheet engine (most of a page's build time).
@@ -63,25 +77,28 @@ App::App(QWidget* root_window, Store& store, const Clock& clock, Dialogs dialogs
     BACKDROP.prepare(root_->width(), root_->height(), root_->devicePixelRatioF());
     if (auto* mw = qobject_cast<MainWindow*>(root_))
         mw->close_requested = [this] { on_close(); };
+}
 
+void App::watch_store() {
     store_.on_save_failed = [this](const std::string& text) { report_save_failure(text); };
     for (const auto& a : store_.alarms())
         if (rang_unanswered(a))
             unanswered_.insert(text_or(a, "id"));
+}
 
-    // No data file yet (and none set aside as unreadable): the very first run.
-    std::error_code ec;
-    const bool first_run = !fs::exists(store_.file(), ec) && store_.load_problem().empty();
+void App::retry_update_cleanup() {
+    if (cleanup_old_update())
+        return;
+    // The copy that started this one may hold its file a few seconds more.
+    auto* retry = new QTimer(this);
+    connect(retry, &QTimer::timeout, retry, [retry, tries = 0]() mutable {
+        if (cleanup_old_update() || ++tries >= 60)
+            retry->deleteLater();
+    });
+    retry->start(500);
+}
 
-    if (!cleanup_old_update()) {
-        // The copy that started this one may hold its file a few seconds more.
-        auto* retry = new QTimer(this);
-        connect(retry, &QTimer::timeout, retry, [retry, tries = 0]() mutable {
-            if (cleanup_old_update() || ++tries >= 60)
-                retry->deleteLater();
-        });
-        retry->start(500);
-    }
+void App::icons_after_first_paint() {
     // The window and tray icons (decoding every size in the icon file, asking for
     // a tray host) wait for the window's first paint; a window that never paints
     // gets them in a second.
@@ -91,8 +108,9 @@ App::App(QWidget* root_window, Store& store, const Clock& clock, Dialogs dialogs
                 app->_after_first_paint();
         });
     QTimer::singleShot(ICONS_AFTER_MS, this, &App::_after_first_paint);
-    _first_run_startup();
+}
 
+void App::build_pages() {
     shell_ = new Shell(*this, root_);
     content_ = shell_->content();
     alarms_ = std::make_unique<AlarmsPage>(*this);
@@ -106,7 +124,9 @@ App::App(QWidget* root_window, Store& store, const Clock& clock, Dialogs dialogs
     lay->addWidget(shell_);
     root_->installEventFilter(this);
     qApp->installEventFilter(this);
-    show("alarms");
+}
+
+void App::tell_data_file(bool first_run) {
     if (!store_.load_problem().empty()) {
         set_status(QString::fromStdString(store_.load_summary()));
         QTimer::singleShot(0, this, [this] {
@@ -116,7 +136,9 @@ App::App(QWidget* root_window, Store& store, const Clock& clock, Dialogs dialogs
         const auto dir = QString::fromStdU16String(store_.file().parent_path().u16string());
         set_status("Your data lives in " + QDir::toNativeSeparators(dir));
     }
+}
 
+void App::start_loops() {
     _clock();
     // The first scheduler run waits for the main window to be shown, so that a
     // popup for an alarm already due is mapped after it: on top, with the focus.

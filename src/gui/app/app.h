@@ -118,6 +118,21 @@ protected:
     void _after_first_paint();
 
 private:
+    // ---- Start-up, in this order
+    // Title, colour and size of the main window; its close request comes here.
+    void dress_window();
+    // Save failures reported; alarms whose ring the last exit cut short noted.
+    void watch_store();
+    // Removes the file a self-update left behind, retrying while it is held.
+    void retry_update_cleanup();
+    void icons_after_first_paint();
+    // The shell, the five pages and the shortcuts in the main window.
+    void build_pages();
+    // A data file that could not be read, or where a new one lives.
+    void tell_data_file(bool first_run);
+    // The clock and scheduler loops, the update check and the calendar sync.
+    void start_loops();
+
     // Takes the page on screen out of the content frame (show does this first).
     void clear_content();
     // Debounces the main window's size changes into one repaint_backdrop.
