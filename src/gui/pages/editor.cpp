@@ -28,25 +28,6 @@ using std::chrono::year_month_day;
 
 namespace {
 
-QLabel* caption(QWidget* parent, const QString& text) {
-    return label(parent, text, 8, MUTED, GLASS, FS, true);
-}
-
-QFont font_of(const char* family, int size, bool bold = false) {
-    return QFont(family, size, bold ? QFont::Bold : QFont::Normal);
-}
-
-// A card on the page body, 6 px from everything around it.
-Card* form_card(QWidget* body, int padx = 18, int pady = 16) {
-    auto* card = new Card(body, BG, GLASS, BORDER, 20, padx, pady);
-    auto* holder = frame(body, BG);
-    auto* l = vbox(holder);
-    l->setContentsMargins(6, 6, 6, 6);
-    l->addWidget(card);
-    box_of(body)->addWidget(holder);
-    return card;
-}
-
 std::string json_text(const Json& v) {
     return v.is_string() ? v.get<std::string>() : v.dump();
 }
@@ -89,9 +70,9 @@ void EditorPage::open_form(const std::string& id, std::optional<year_month_day> 
         f.snooze_min = setting_int(s, "snooze_minutes");
         f.date = prefill.value_or(day_of(when));
     }
-    const auto tod = std::chrono::hh_mm_ss{when - std::chrono::floor<std::chrono::days>(when)};
-    f.hour = static_cast<int>(tod.hours().count());
-    f.minute = static_cast<int>(tod.minutes().count());
+    const auto [hour, minute] = hour_minute(when);
+    f.hour = hour;
+    f.minute = minute;
     f.serial = ++forms_opened;
     form = std::move(f);
     _rebuild_form();
@@ -132,8 +113,8 @@ void EditorPage::_page_form() {
 
     // 3. Date and time
     {
-        Card* card = form_card(body, 18, 14);
-        auto* l = vbox(card->body);
+        Card* card = add_card(body, {.padx = 18, .pady = 14});
+        auto* l = box_of(card->body);
         auto* date_row = frame(card->body, GLASS);
         auto* dr = hbox(date_row);
         dr->addWidget(new IconButton(
@@ -173,8 +154,8 @@ void EditorPage::_page_form() {
 
     // 4. Label, category, priority
     {
-        Card* card = form_card(body);
-        auto* l = vbox(card->body);
+        Card* card = add_card(body);
+        auto* l = box_of(card->body);
         auto* title_cap = caption(card->body, "LABEL");
         l->addWidget(title_cap);
         l->addSpacing(6);
@@ -218,8 +199,8 @@ void EditorPage::_page_form() {
 
     // 5. Repeat and sound
     {
-        Card* card = form_card(body);
-        auto* l = vbox(card->body);
+        Card* card = add_card(body);
+        auto* l = box_of(card->body);
         l->addWidget(caption(card->body, "REPEAT"));
         l->addSpacing(8);
         std::vector<ChipOption> reps;
@@ -252,8 +233,8 @@ void EditorPage::_page_form() {
 
     // 6. Snooze
     {
-        Card* card = form_card(body);
-        auto* l = vbox(card->body);
+        Card* card = add_card(body);
+        auto* l = box_of(card->body);
         auto [r, right] =
             row(card->body, "Snooze", "Lets you push the alarm back instead of confirming", GLASS);
         right->layout()->addWidget(
@@ -265,10 +246,7 @@ void EditorPage::_page_form() {
         l->addSpacing(10);
         l->addWidget(caption(card->body, "SNOOZE DURATION"));
         l->addSpacing(8);
-        std::vector<ChipOption> mins;
-        for (int m : SNOOZE_CHOICES)
-            mins.emplace_back(Json(m), std::to_string(m) + " min");
-        sn_chips = new ChipBar(card->body, GLASS, mins, f.snooze_min, [this](const Json& v) {
+        sn_chips = snooze_chips(card->body, f.snooze_min, [this](const Json& v) {
             if (form)
                 form->snooze_min = v;
         });
@@ -278,8 +256,8 @@ void EditorPage::_page_form() {
 
     // 7. Place and details
     {
-        Card* card = form_card(body);
-        auto* l = vbox(card->body);
+        Card* card = add_card(body);
+        auto* l = box_of(card->body);
         auto* loc_cap = caption(card->body, "PLACE / LINK  (optional)");
         l->addWidget(loc_cap);
         l->addSpacing(6);
@@ -296,17 +274,8 @@ void EditorPage::_page_form() {
         auto* details_cap = caption(card->body, "FULL DETAILS  \u2014  WHY IS THIS ALARM SET?");
         l->addWidget(details_cap);
         l->addSpacing(6);
-        t_details = new GlassText(card->body);
-        label_entry(t_details, details_cap, "Full details: why is this alarm set?");
-        t_details->setPlainText(q(f.details));
-        t_details->setFont(font_of(FS, 11));
-        t_details->setFrameShape(QFrame::NoFrame);
-        t_details->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        t_details->setStyleSheet(QString("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3;"
-                                         " padding: 10px 12px; selection-background-color: %4; }"
-                                         "QPlainTextEdit:focus { border: 1px solid %4; }")
-                                     .arg(GLASS_HI, TEXT, BORDER, BORDER_HI));
-        t_details->setFixedHeight(QFontMetrics(t_details->font()).lineSpacing() * 6 + 2 * 10 + 2 + 8);
+        t_details =
+            text_box(card->body, q(f.details), details_cap, "Full details: why is this alarm set?", 10, 12);
         connect(t_details, &QPlainTextEdit::textChanged, this, [this] {
             if (form && t_details)
                 form->details = t_details->toPlainText().toStdString();

@@ -145,12 +145,10 @@ void NotesPage::_page_notes() {
 QWidget* NotesPage::_note_card(QWidget* parent, const Json& note, const Json* alarm, int row_i, int column) {
     const std::string c = drawable(note_colour(note));
     const std::string id = text_or(note, "id");
-    auto* holder = frame(parent, BG);
-    auto* hl = vbox(holder);
-    hl->setContentsMargins(7, 7, 7, 7);
-    auto* card = new Card(holder, BG, c, shade(c, 0.8), 18, 16, 14);
-    hl->addWidget(card);
-    auto* l = vbox(card->body);
+    Card* card = held_card(parent, {.fill = c, .border = shade(c, 0.8), .radius = 18, .padx = 16, .pady = 14},
+                           {7, 7, 7, 7});
+    QWidget* holder = card->parentWidget();
+    auto* l = box_of(card->body);
 
     const std::string title = text_or(note, "title");
     l->addWidget(
@@ -308,12 +306,7 @@ NoteEditor::NoteEditor(NotesPage& app, const std::string& id) : QDialog(app.wind
     date = when ? day_of(*when) : day_of(app.current());
     snooze_on = alarm ? flag_of(*alarm, "snooze_on", true) : true;
     snooze_min = alarm ? Json(int_of(*alarm, "snooze_min").value_or(5)) : Json(5);
-    int hour = 9, minute = 0;
-    if (alarm && when) {
-        const auto tod = std::chrono::hh_mm_ss{*when - std::chrono::floor<std::chrono::days>(*when)};
-        hour = static_cast<int>(tod.hours().count());
-        minute = static_cast<int>(tod.minutes().count());
-    }
+    const HourMinute time = alarm && when ? hour_minute(*when) : HourMinute{9, 0};
 
     auto* outer = vbox(this);
     auto* header = frame(this, BG);
@@ -335,16 +328,10 @@ NoteEditor::NoteEditor(NotesPage& app, const std::string& id) : QDialog(app.wind
     auto* body = area->body;
     auto* bl = vbox(body);
 
-    auto caption = [](QWidget* p, const QString& t) { return label(p, t, 8, MUTED, GLASS, FS, true); };
-
     // First card: title, body, colour
     {
-        auto* holder = frame(body, BG);
-        auto* h = vbox(holder);
-        h->setContentsMargins(6, 6, 6, 6);
-        auto* card = new Card(holder, BG, GLASS, BORDER);
-        h->addWidget(card);
-        auto* l = vbox(card->body);
+        Card* card = add_card(body);
+        auto* l = box_of(card->body);
         auto* title_cap = caption(card->body, "TITLE");
         l->addWidget(title_cap);
         l->addSpacing(6);
@@ -357,18 +344,10 @@ NoteEditor::NoteEditor(NotesPage& app, const std::string& id) : QDialog(app.wind
         auto* body_cap = caption(card->body, "NOTE");
         l->addWidget(body_cap);
         l->addSpacing(6);
-        body_edit = new GlassText(card->body);
-        label_entry(body_edit, body_cap, "Note");
-        body_edit->setPlainText(note ? q(text_or(*note, "body")) : QString());
+        body_edit =
+            text_box(card->body, note ? q(text_or(*note, "body")) : QString(), body_cap, "Note", 8, 10);
         saved_title_ = title_edit->text();
         saved_body_ = body_edit->toPlainText();
-        body_edit->setFont(QFont(FS, 11));
-        body_edit->setFrameShape(QFrame::NoFrame);
-        body_edit->setStyleSheet(QString("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3;"
-                                         " padding: 8px 10px; selection-background-color: %4; }"
-                                         "QPlainTextEdit:focus { border: 1px solid %4; }")
-                                     .arg(GLASS_HI, TEXT, BORDER, BORDER_HI));
-        body_edit->setFixedHeight(QFontMetrics(body_edit->font()).lineSpacing() * 6 + 2 * 8 + 2 + 8);
         l->addWidget(body_edit);
         l->addSpacing(12);
         l->addWidget(caption(card->body, "COLOUR"));
@@ -382,18 +361,13 @@ NoteEditor::NoteEditor(NotesPage& app, const std::string& id) : QDialog(app.wind
         }
         sr->addStretch(1);
         l->addWidget(sw_row);
-        bl->addWidget(holder);
     }
     pick(colour);
 
     // Second card: the reminder
     {
-        auto* holder = frame(body, BG);
-        auto* h = vbox(holder);
-        h->setContentsMargins(6, 6, 6, 6);
-        auto* card = new Card(holder, BG, GLASS, BORDER);
-        h->addWidget(card);
-        auto* l = vbox(card->body);
+        Card* card = add_card(body);
+        auto* l = box_of(card->body);
         auto [r, right] =
             row(card->body, "Remind me about this note", "Rings with the same full-screen popup", GLASS);
         remind_switch = new Switch(right, GLASS, remind, [this](bool on) { flip_remind(on); });
@@ -423,7 +397,7 @@ NoteEditor::NoteEditor(NotesPage& app, const std::string& id) : QDialog(app.wind
             },
             GLASS, GLASS_HI, TEAL, &small, 12, 6));
         rl->addWidget(date_row);
-        wheel = new TimeWheel(remind_box, GLASS, hour, minute, {}, 180, 36);
+        wheel = new TimeWheel(remind_box, GLASS, time.hour, time.minute, {}, 180, 36);
         rl->addWidget(wheel);
         auto [sr, sright] = row(remind_box, "Snooze", {}, GLASS);
         sright->layout()->addWidget(new Switch(sright, GLASS, snooze_on, [this](bool on) {
@@ -433,18 +407,14 @@ NoteEditor::NoteEditor(NotesPage& app, const std::string& id) : QDialog(app.wind
         rl->addSpacing(6);
         rl->addWidget(caption(remind_box, "SNOOZE DURATION"));
         rl->addSpacing(6);
-        std::vector<ChipOption> mins;
-        for (int m : SNOOZE_CHOICES)
-            mins.emplace_back(Json(m), std::to_string(m) + " min");
         // Two rows of four: eight chips in one row are wider than this window.
-        chips = new ChipBar(
-            remind_box, GLASS, mins, snooze_min, [this](const Json& v) { snooze_min = v; }, TEAL, 4);
+        chips = snooze_chips(
+            remind_box, snooze_min, [this](const Json& v) { snooze_min = v; }, 4);
         chips->set_enabled(snooze_on);
         rl->addWidget(chips);
         l->addWidget(remind_box);
         remind_box->setVisible(remind);
         redraw_date();
-        bl->addWidget(holder);
     }
     bl->addStretch(1);
 

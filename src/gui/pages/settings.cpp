@@ -69,10 +69,6 @@ constexpr const char* UPDATES_HELP = "Point every office PC at one shared folder
 constexpr const char* UPDATES_EXAMPLE = "e.g.  /srv/tockwell    or    https://updates.example.com/tockwell";
 #endif
 
-QLabel* caption(QWidget* parent, const QString& text, const char* colour = MUTED) {
-    return label(parent, text, 8, colour, GLASS, FS, true);
-}
-
 QLabel* small(QWidget* parent, const QString& text, int size = 9) {
     return label(parent, text, size, MUTED, GLASS);
 }
@@ -91,18 +87,6 @@ QWidget* divider(QWidget* parent) {
     return line;
 }
 
-// A card in the page body, 6 px from everything around it (last: 18 px below).
-Card* settings_card(QWidget* body, int bottom = 6) {
-    auto* holder = frame(body, BG);
-    auto* l = vbox(holder);
-    l->setContentsMargins(6, 6, 6, bottom);
-    auto* card = new Card(holder, BG, GLASS, BORDER);
-    l->addWidget(card);
-    box_of(body)->addWidget(holder);
-    vbox(card->body);
-    return card;
-}
-
 // A stored number as the whole number its chip holds; the default when unreadable.
 Json whole(const Json& settings, const char* key) {
     return Json(setting_int(settings, key));
@@ -112,7 +96,7 @@ void set_line(QLabel* line, const QString& text, const char* colour, bool bold =
     if (!line)
         return;
     line->setText(text);
-    line->setFont(QFont(FS, 9, bold ? QFont::Bold : QFont::Normal));
+    line->setFont(font_of(FS, 9, bold));
     QPalette pal = line->palette();
     pal.setColor(QPalette::WindowText, qcolor(colour));
     line->setPalette(pal);
@@ -193,12 +177,12 @@ void SettingsPage::_page_settings() {
     ScrollArea* area = scroll_area();
     QWidget* body = area->body;
     const Json& s = store_.settings();
-    const QFont button_bold(FS, 9, QFont::Bold);
-    const QFont button_plain(FS, 9);
+    const QFont button_bold = font_of(FS, 9, true);
+    const QFont button_plain = font_of(FS, 9);
 
     // 1. When an alarm rings
     {
-        Card* card = settings_card(body);
+        Card* card = add_card(body);
         auto* l = box_of(card->body);
         l->addWidget(caption(card->body, "WHEN AN ALARM RINGS", TEAL));
         l->addSpacing(4);
@@ -218,19 +202,15 @@ void SettingsPage::_page_settings() {
 
     // 2. Defaults for new alarms
     {
-        Card* card = settings_card(body);
+        Card* card = add_card(body);
         auto* l = box_of(card->body);
         l->addWidget(caption(card->body, "DEFAULT SNOOZE DURATION"));
         l->addSpacing(8);
-        std::vector<ChipOption> mins;
-        for (int m : SNOOZE_CHOICES)
-            mins.emplace_back(Json(m), std::to_string(m) + " min");
-        auto* snooze =
-            new ChipBar(card->body, GLASS, mins, whole(s, "snooze_minutes"), [this](const Json& v) {
-                store_.settings()["snooze_minutes"] = v;
-                if (store_.save())
-                    set_status("Default snooze saved");
-            });
+        auto* snooze = snooze_chips(card->body, whole(s, "snooze_minutes"), [this](const Json& v) {
+            store_.settings()["snooze_minutes"] = v;
+            if (store_.save())
+                set_status("Default snooze saved");
+        });
         snooze->setObjectName("chips:snooze_minutes");
         l->addWidget(snooze);
         l->addSpacing(16);
@@ -247,7 +227,7 @@ void SettingsPage::_page_settings() {
 
     // 3. Backdrop
     {
-        Card* card = settings_card(body);
+        Card* card = add_card(body);
         auto* l = box_of(card->body);
         l->addWidget(caption(card->body, "BACKGROUND", TEAL));
         l->addSpacing(8);
@@ -296,7 +276,7 @@ void SettingsPage::_page_settings() {
 
     // 4. App
     {
-        Card* card = settings_card(body);
+        Card* card = add_card(body);
         auto* l = box_of(card->body);
         l->addWidget(caption(card->body, "APP", TEAL));
         l->addSpacing(4);
@@ -342,7 +322,7 @@ void SettingsPage::_page_settings() {
 
     // 5. Calendar feed
     {
-        Card* card = settings_card(body);
+        Card* card = add_card(body);
         auto* l = box_of(card->body);
         auto* cal_cap = caption(card->body, "GOOGLE CALENDAR", TEAL);
         l->addWidget(cal_cap);
@@ -408,7 +388,7 @@ void SettingsPage::_page_settings() {
 
     // 6. Updates
     {
-        Card* card = settings_card(body);
+        Card* card = add_card(body);
         auto* l = box_of(card->body);
         auto* src_cap = caption(card->body, "UPDATES", TEAL);
         l->addWidget(src_cap);
@@ -453,7 +433,7 @@ void SettingsPage::_page_settings() {
 
     // 7. About
     {
-        Card* card = settings_card(body, 18);
+        Card* card = add_card(body, {}, {6, 6, 6, 18});
         auto* l = box_of(card->body);
         l->addWidget(small(card->body, "Data file:  " + q(store_.file().string()), 8), 0, Qt::AlignLeft);
         l->addSpacing(8);
