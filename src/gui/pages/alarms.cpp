@@ -26,17 +26,6 @@ namespace tw {
 
 namespace {
 
-// Transparent holder that gives a widget its outer spacing.
-QWidget* spaced(QWidget* parent, QWidget* child, int left, int top, int right, int bottom) {
-    auto* w = new QWidget(parent);
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(left, top, right, bottom);
-    l->setSpacing(0);
-    child->setParent(w);
-    l->addWidget(child);
-    return w;
-}
-
 // Wrapped texts keep 20 px clear of the card's right edge.
 void add_wrapped(QVBoxLayout* v, QLabel* l, int top) {
     l->setWordWrap(true);
@@ -230,7 +219,7 @@ QWidget* AlarmsPage::_alarm_card(QWidget* parent, const Json& a) {
         v->addWidget(l);
     }
     v->addWidget(_button_row(b, id, name));
-    return spaced(parent, card, 6, 7, 6, 7);
+    return parts::holder(parent, card, {6, 7, 6, 7});
 }
 
 QWidget* AlarmsPage::_first_row(QWidget* body, const Json& a, const QString& name) {

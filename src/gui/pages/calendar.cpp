@@ -45,15 +45,6 @@ year_month_day ymd_of(LocalDateTime t) {
     return day_of(t);
 }
 
-// A page card in a holder that gives it 6 px left and right and top and bottom as asked.
-void hold_card(QWidget* body, Card* card, int top, int bottom) {
-    auto* holder = frame(body, BG);
-    auto* h = vbox(holder);
-    h->setContentsMargins(6, top, 6, bottom);
-    h->addWidget(card);
-    box_of(body)->addWidget(holder);
-}
-
 } // namespace
 
 // ------------------------------------------------------------------ DayCell
@@ -198,9 +189,9 @@ void CalendarPage::_page_calendar() {
     // One pass over the alarms for every day of the grid.
     const auto grid_days = month_grid(ymd_of(cal_month));
     DayAlarms by_day = alarms_by_day(store_.alarms(), grid_days.front(), grid_days.back());
-    hold_card(body, _navigation_card(), 0, 8);
-    hold_card(body, _grid_card(grid_days, by_day), 0, 0);
-    hold_card(body, _selected_day_card(grid_days, by_day), 10, 6);
+    bl->addWidget(holder(body, _navigation_card(), {6, 0, 6, 8}, BG));
+    bl->addWidget(holder(body, _grid_card(grid_days, by_day), {6, 0, 6, 0}, BG));
+    bl->addWidget(holder(body, _selected_day_card(grid_days, by_day), {6, 10, 6, 6}, BG));
     bl->addStretch(1);
 }
 

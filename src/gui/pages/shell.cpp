@@ -15,6 +15,7 @@
 #include "model/names.h"
 #include "model/text.h"
 #include "model/text_format.h"
+#include "pages/page_parts.h"
 
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -30,11 +31,9 @@
 
 namespace tw {
 
-namespace {
+using parts::font_of;
 
-QFont font_of(const char* family, int points, bool bold = false) {
-    return QFont(family, points, bold ? QFont::Bold : QFont::Normal);
-}
+namespace {
 
 // Draws text anchored at its west end (vertically centred on at.y), or centred on at.
 void draw_text(QPainter& p, const HeaderItem& it) {
