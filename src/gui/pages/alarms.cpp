@@ -35,6 +35,18 @@ void add_wrapped(QVBoxLayout* v, QLabel* l, int top) {
     v->addWidget(l);
 }
 
+// The alarm's field key after its mark, on a line of its own, when the field is set.
+void add_field_line(QVBoxLayout* v, const Json& a, const char* key, const char* mark, const char* colour,
+                    int top) {
+    const std::string text = text_or(a, key);
+    if (text.empty())
+        return;
+    auto* l = label(v->parentWidget(), mark + QString::fromStdString(text), 9, colour, GLASS);
+    l->setObjectName(key);
+    l->setContentsMargins(0, top, 0, 0);
+    v->addWidget(l);
+}
+
 QLabel* chip(QWidget* parent, const QString& text, std::string_view colour) {
     auto* l = label(parent, " " + text + " ", 8, std::string(colour), shade(colour, 0.28), FS, true);
     l->setContentsMargins(6, 3, 6, 3);
@@ -198,26 +210,14 @@ QWidget* AlarmsPage::_alarm_card(QWidget* parent, const Json& a) {
     add_wrapped(v, title_lbl, 8);
     v->addWidget(_chips_row(b, a));
 
-    const std::string location = text_or(a, "location");
-    if (!location.empty()) {
-        auto* l = label(b, "\u25CE " + QString::fromStdString(location), 9, TEAL, GLASS);
-        l->setObjectName("location");
-        l->setContentsMargins(0, 8, 0, 0);
-        v->addWidget(l);
-    }
+    add_field_line(v, a, "location", "\u25CE ", TEAL, 8);
     const std::string details = text_or(a, "details");
     if (!details.empty()) {
         auto* l = label(b, details_text(details), 9, MUTED, GLASS);
         l->setObjectName("details");
         add_wrapped(v, l, 6);
     }
-    const std::string note = text_or(a, "completed_note");
-    if (!note.empty()) {
-        auto* l = label(b, "\u2713 " + QString::fromStdString(note), 9, GREEN, GLASS);
-        l->setObjectName("completed_note");
-        l->setContentsMargins(0, 6, 0, 0);
-        v->addWidget(l);
-    }
+    add_field_line(v, a, "completed_note", "\u2713 ", GREEN, 6);
     v->addWidget(_button_row(b, id, name));
     return parts::holder(parent, card, {6, 7, 6, 7});
 }

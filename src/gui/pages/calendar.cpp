@@ -49,8 +49,8 @@ year_month_day ymd_of(LocalDateTime t) {
 
 // ------------------------------------------------------------------ DayCell
 
-DayCell::DayCell(QWidget* parent, year_month_day d, CalendarPage& app, const std::vector<Json*>& day_alarms)
-    : QAbstractButton(parent), day(d), app_(app), alarm_count_(day_alarms.size()) {
+DayCell::DayCell(QWidget* parent, year_month_day d, CalendarPage& page, const std::vector<Json*>& day_alarms)
+    : QAbstractButton(parent), day(d), page_(page), alarm_count_(day_alarms.size()) {
     for (size_t i = 0; i < day_alarms.size() && i < 3; ++i) {
         const Json& a = *day_alarms[i];
         marks_.push_back(
@@ -59,20 +59,20 @@ DayCell::DayCell(QWidget* parent, year_month_day d, CalendarPage& app, const std
     setFixedSize(S(54), S(54));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
-    if (day == ymd_of(app_.cal_day)) {
+    if (day == ymd_of(page_.cal_day)) {
         setFocusPolicy(Qt::TabFocus);
         setObjectName("picked_day"); // where the focus returns after the page is rebuilt
         mark_ = new FocusMark(this);
     }
-    connect(this, &QAbstractButton::clicked, this, [this] { app_.pick_day(day); });
+    connect(this, &QAbstractButton::clicked, this, [this] { page_.pick_day(day); });
     _paint(false);
 }
 
 void DayCell::_paint(bool h) {
     hover = h;
-    const year_month_day today = ymd_of(app_.current());
-    const year_month_day shown = ymd_of(app_.cal_month);
-    const bool selected = day == ymd_of(app_.cal_day);
+    const year_month_day today = ymd_of(page_.current());
+    const year_month_day shown = ymd_of(page_.cal_month);
+    const bool selected = day == ymd_of(page_.cal_day);
     const bool is_today = day == today;
     const bool other = day.month() != shown.month();
     if (selected) {
@@ -113,8 +113,8 @@ void DayCell::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), qcolor(GLASS));
-    const bool selected = day == ymd_of(app_.cal_day);
-    const bool is_today = day == ymd_of(app_.current());
+    const bool selected = day == ymd_of(page_.cal_day);
+    const bool is_today = day == ymd_of(page_.current());
     if (selected || is_today)
         glass_body(p, 3, 3, w - 3, h - 3, S(14), fill, 0.45, TEAL);
     else
@@ -157,7 +157,7 @@ void DayCell::keyPressEvent(QKeyEvent* e) {
         return;
     }
     e->accept();
-    app_.pick_day(year_month_day{local_days{day} + days{step}});
+    page_.pick_day(year_month_day{local_days{day} + days{step}});
 }
 
 void DayCell::enterEvent(QEnterEvent*) {
@@ -170,7 +170,7 @@ void DayCell::leaveEvent(QEvent*) {
 
 void DayCell::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton)
-        app_.pick_day(day);
+        page_.pick_day(day);
 }
 
 // ------------------------------------------------------------------ page

@@ -23,7 +23,7 @@ class DayCell : public QAbstractButton {
     Q_OBJECT
 public:
     // day_alarms: the day's alarms in order, as alarms_on gives them.
-    DayCell(QWidget* parent, std::chrono::year_month_day day, CalendarPage& app,
+    DayCell(QWidget* parent, std::chrono::year_month_day day, CalendarPage& page,
             const std::vector<Json*>& day_alarms);
     void _paint(bool hover);
 
@@ -44,7 +44,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* e) override { QWidget::keyReleaseEvent(e); }
 
 private:
-    CalendarPage& app_;
+    CalendarPage& page_;
     FocusMark* mark_ = nullptr;
     // The first three alarms' looks and the day's count, kept from the build: a
     // hover repaints without looking through every alarm again.
