@@ -153,9 +153,14 @@ void AlarmsPage::_page_alarms() {
             add->setToolTip("New alarm (Ctrl+N)");
         return;
     }
+    _cards(area);
+}
+
+void AlarmsPage::_cards(ScrollArea* area) {
     // Cards are built a batch at a time: the first batch with the page, the next
     // whenever the view comes within a page of the end. A long list then costs
     // neither start-up time nor memory for cards nobody scrolls to.
+    const Json& alarms = store_.alarms();
     auto order = std::make_shared<std::vector<size_t>>();
     for (const Json* a : alarms_in_page_order(alarms))
         order->push_back(static_cast<size_t>(a - &alarms.front()));

@@ -41,6 +41,8 @@ public:
     void _test(const std::string& id);
 
 private:
+    // One card per alarm in page order, built into the area's body as it scrolls.
+    void _cards(ScrollArea* area);
     // Times, countdown and the switch named name.
     QWidget* _first_row(QWidget* body, const Json& alarm, const QString& name);
     QWidget* _chips_row(QWidget* body, const Json& alarm);

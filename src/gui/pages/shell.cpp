@@ -301,21 +301,21 @@ Shell::Shell(Host& app, QWidget* parent) : QWidget(parent), root_(parent) {
     cl->setContentsMargins(0, 0, 0, 0);
     cl->setSpacing(0);
     tabs_ = new TabBar(this, [&app](const std::string& key) { app.show(key); });
-    footer_ = new QWidget(this);
-    footer_->setFixedHeight(30);
-    footer_->setAutoFillBackground(true);
+    auto* footer = new QWidget(this);
+    footer->setFixedHeight(30);
+    footer->setAutoFillBackground(true);
     pal.setColor(QPalette::Window, qcolor(GLASS_LO));
-    footer_->setPalette(pal);
-    auto* fl = new QHBoxLayout(footer_);
+    footer->setPalette(pal);
+    auto* fl = new QHBoxLayout(footer);
     fl->setContentsMargins(18, 0, 18, 0);
-    status_ = label(footer_, "Ready", 8, MUTED, GLASS_LO);
+    status_ = label(footer, "Ready", 8, MUTED, GLASS_LO);
     fl->addWidget(status_, 0, Qt::AlignLeft | Qt::AlignVCenter);
     fl->addStretch(1);
-    fl->addWidget(label(footer_, BRAND, 9, TEAL, GLASS_LO, FS, true), 0, Qt::AlignRight | Qt::AlignVCenter);
+    fl->addWidget(label(footer, BRAND, 9, TEAL, GLASS_LO, FS, true), 0, Qt::AlignRight | Qt::AlignVCenter);
     lay->addWidget(header_);
     lay->addWidget(content_, 1);
     lay->addWidget(tabs_);
-    lay->addWidget(footer_);
+    lay->addWidget(footer);
 }
 
 void Shell::set_status_text(const QString& text, bool error) {

@@ -146,7 +146,6 @@ private:
     Header* header_;
     QWidget* content_;
     TabBar* tabs_;
-    QWidget* footer_;
     QWidget* const root_; // the main window
     QPointer<ScrollArea> scroll_;
     QLabel* status_;
