@@ -93,6 +93,11 @@ void NotesPage::_page_notes() {
                     [this] { note_editor(); });
         return;
     }
+    _notes_grid(area);
+}
+
+void NotesPage::_notes_grid(ScrollArea* area) {
+    QWidget* body = area->body;
     auto* grid_host = frame(body, BG);
     auto* grid = new QGridLayout(grid_host);
     grid->setContentsMargins(6, 0, 6, 0);
@@ -126,7 +131,7 @@ void NotesPage::_page_notes() {
     box_of(body)->addWidget(grid_host);
     box_of(body)->addStretch(1);
     grid_host->show();
-    if (notes.size() <= NOTE_CARD_BATCH)
+    if (store_.notes().size() <= NOTE_CARD_BATCH)
         return;
     connect(area->bar, &QScrollBar::valueChanged, area, [this, area, built, more](int value) {
         if (*built < store_.notes().size() && value >= area->bar->maximum() - area->bar->pageStep())
@@ -144,7 +149,6 @@ void NotesPage::_page_notes() {
 
 QWidget* NotesPage::_note_card(QWidget* parent, const Json& note, const Json* alarm, int row_i, int column) {
     const std::string c = drawable(note_colour(note));
-    const std::string id = text_or(note, "id");
     Card* card = held_card(parent, {.fill = c, .border = shade(c, 0.8), .radius = 18, .padx = 16, .pady = 14},
                            {7, 7, 7, 7});
     QWidget* holder = card->parentWidget();
@@ -159,26 +163,36 @@ QWidget* NotesPage::_note_card(QWidget* parent, const Json& note, const Json* al
     l->addWidget(body_lbl, 1);
     l->addSpacing(10);
     if (alarm) {
-        auto when = alarm_dt(*alarm);
-        auto* badge =
-            label(card->body,
-                  q("\u25C9  " + (when ? format_time(*when, "%d %b, %I:%M %p") : std::string("alarm set"))),
-                  8, NOTE_INK, shade(c, 0.82), FS, true);
-        badge->setObjectName("note_badge");
-        badge->setContentsMargins(8, 3, 8, 3);
-        l->addWidget(badge, 0, Qt::AlignLeft);
+        l->addWidget(_alarm_badge(card->body, *alarm, c), 0, Qt::AlignLeft);
         l->addSpacing(8);
     }
     l->addWidget(label(card->body, q(text_or(note, "created").substr(0, 10)), 8, shade(c, 0.62), c), 0,
                  Qt::AlignLeft);
     l->addSpacing(8);
-    auto* buttons = frame(card->body, c);
+    l->addWidget(_card_buttons(card->body, note, c));
+    if (auto* grid = qobject_cast<QGridLayout*>(parent->layout()))
+        grid->addWidget(holder, row_i, column);
+    return holder;
+}
+
+QLabel* NotesPage::_alarm_badge(QWidget* card, const Json& alarm, const std::string& c) {
+    auto when = alarm_dt(alarm);
+    auto* badge =
+        label(card, q("\u25C9  " + (when ? format_time(*when, "%d %b, %I:%M %p") : std::string("alarm set"))),
+              8, NOTE_INK, shade(c, 0.82), FS, true);
+    badge->setObjectName("note_badge");
+    badge->setContentsMargins(8, 3, 8, 3);
+    return badge;
+}
+
+QWidget* NotesPage::_card_buttons(QWidget* card, const Json& note, const std::string& c) {
+    const std::string id = text_or(note, "id");
+    auto* buttons = frame(card, c);
     auto* bl = hbox(buttons, 6);
-    const QFont f(FS, 9, QFont::Bold);
+    const QFont f = font_of(FS, 9, true);
     const std::string fill = shade(c, 0.84);
-    Json copy = note;
     bl->addWidget(new RButton(
-        buttons, "Pin", [this, copy] { new PinnedNote(*this, copy); }, c, fill, NOTE_INK, &f, 12, 6));
+        buttons, "Pin", [this, copy = note] { new PinnedNote(*this, copy); }, c, fill, NOTE_INK, &f, 12, 6));
     bl->addWidget(new RButton(
         buttons, "Edit", [this, id] { note_editor(id); }, c, fill, NOTE_INK, &f, 12, 6));
     auto* del = new RButton(
@@ -187,10 +201,7 @@ QWidget* NotesPage::_note_card(QWidget* parent, const Json& note, const Json* al
     del->setToolTip("Delete note");
     bl->addWidget(del);
     bl->addStretch(1);
-    l->addWidget(buttons);
-    if (auto* grid = qobject_cast<QGridLayout*>(parent->layout()))
-        grid->addWidget(holder, row_i, column);
-    return holder;
+    return buttons;
 }
 
 void NotesPage::_del_note(std::string note_id) {

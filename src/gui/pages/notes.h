@@ -49,6 +49,12 @@ public:
     QWidget* note_editor(const std::string& note_id = {});
 
     std::vector<QPointer<QWidget>> pinned;
+
+private:
+    // The cards, three to a row, built a batch at a time as the view nears their end.
+    void _notes_grid(ScrollArea* area);
+    QLabel* _alarm_badge(QWidget* card, const Json& alarm, const std::string& c);
+    QWidget* _card_buttons(QWidget* card, const Json& note, const std::string& c);
 };
 
 // One note colour to pick: a radio button named by its colour, checked when chosen.
