@@ -35,6 +35,13 @@ using parts::font_of;
 
 namespace {
 
+// w's own background colour, for the fills that paint it.
+void set_window_colour(QWidget* w, const char* colour) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, qcolor(colour));
+    w->setPalette(pal);
+}
+
 // Draws text anchored at its west end (vertically centred on at.y), or centred on at.
 void draw_text(QPainter& p, const HeaderItem& it) {
     p.setFont(it.font);
@@ -288,24 +295,17 @@ void TabBar::mousePressEvent(QMouseEvent* e) {
 // ------------------------------------------------------------------ Shell
 
 Shell::Shell(Host& app, QWidget* parent) : QWidget(parent), root_(parent) {
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(0);
+    auto* lay = parts::vbox(this);
     header_ = new Header(app, this);
     content_ = new QWidget(this);
     content_->setAutoFillBackground(true);
-    QPalette pal = content_->palette();
-    pal.setColor(QPalette::Window, qcolor(BG));
-    content_->setPalette(pal);
-    auto* cl = new QVBoxLayout(content_);
-    cl->setContentsMargins(0, 0, 0, 0);
-    cl->setSpacing(0);
+    set_window_colour(content_, BG);
+    parts::vbox(content_);
     tabs_ = new TabBar(this, [&app](const std::string& key) { app.show(key); });
     auto* footer = new QWidget(this);
     footer->setFixedHeight(30);
     footer->setAutoFillBackground(true);
-    pal.setColor(QPalette::Window, qcolor(GLASS_LO));
-    footer->setPalette(pal);
+    set_window_colour(footer, GLASS_LO);
     auto* fl = new QHBoxLayout(footer);
     fl->setContentsMargins(18, 0, 18, 0);
     status_ = label(footer, "Ready", 8, MUTED, GLASS_LO);
@@ -420,12 +420,9 @@ QWidget* Shell::empty_state(QWidget* parent, const QString& title, const QString
     // It stands alone on the page, so the scroll body's own flat fill goes too.
     if (parent)
         parent->setAutoFillBackground(false);
-    QPalette pal = frame->palette();
-    pal.setColor(QPalette::Window, qcolor(BG));
-    frame->setPalette(pal);
-    auto* v = new QVBoxLayout(frame);
+    set_window_colour(frame, BG);
+    auto* v = parts::vbox(frame);
     v->setContentsMargins(0, 80, 0, 80);
-    v->setSpacing(0);
     const auto see_through = [](QLabel* l) {
         clear_background(l);
         return l;
