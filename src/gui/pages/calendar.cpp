@@ -188,7 +188,7 @@ void CalendarPage::_page_calendar() {
     auto* bl = box_of(body);
     // One pass over the alarms for every day of the grid.
     const auto grid_days = month_grid(ymd_of(cal_month));
-    DayAlarms by_day = alarms_by_day(store_.alarms(), grid_days.front(), grid_days.back());
+    const DayAlarms by_day = alarms_by_day(store_.alarms(), grid_days.front(), grid_days.back());
     bl->addWidget(holder(body, _navigation_card(), {6, 0, 6, 8}, BG));
     bl->addWidget(holder(body, _grid_card(grid_days, by_day), {6, 0, 6, 0}, BG));
     bl->addWidget(holder(body, _selected_day_card(grid_days, by_day), {6, 10, 6, 6}, BG));
@@ -248,7 +248,8 @@ Card* CalendarPage::_grid_card(const std::vector<year_month_day>& grid_days, con
     return card;
 }
 
-Card* CalendarPage::_selected_day_card(const std::vector<year_month_day>& grid_days, DayAlarms& by_day) {
+Card* CalendarPage::_selected_day_card(const std::vector<year_month_day>& grid_days,
+                                       const DayAlarms& by_day) {
     const year_month_day sel = ymd_of(cal_day);
     auto* card = new Card(nullptr, BG, GLASS, BORDER, 20, 18, 16);
     auto* l = vbox(card->body);
@@ -261,8 +262,11 @@ Card* CalendarPage::_selected_day_card(const std::vector<year_month_day>& grid_d
         top, "\uFF0B  Add alarm on this day", [this, sel] { open_form({}, sel); }, GLASS, TEAL, INK_ON_ACCENT,
         &f, 16, 8));
     l->addWidget(top);
-    auto alarms =
-        sel >= grid_days.front() && sel <= grid_days.back() ? by_day[sel] : alarms_on(store_.alarms(), sel);
+    std::vector<Json*> alarms;
+    if (sel < grid_days.front() || sel > grid_days.back())
+        alarms = alarms_on(store_.alarms(), sel);
+    else if (auto found = by_day.find(sel); found != by_day.end())
+        alarms = found->second;
     if (alarms.empty()) {
         l->addSpacing(12);
         l->addWidget(label(card->body, "No alarms on this day.", 10, MUTED, GLASS), 0, Qt::AlignLeft);

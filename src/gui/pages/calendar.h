@@ -80,7 +80,8 @@ private:
     // Weekday heads and a cell for every day of grid_days.
     Card* _grid_card(const std::vector<std::chrono::year_month_day>& grid_days, const DayAlarms& by_day);
     // The picked day's date, its add button and its alarms.
-    Card* _selected_day_card(const std::vector<std::chrono::year_month_day>& grid_days, DayAlarms& by_day);
+    Card* _selected_day_card(const std::vector<std::chrono::year_month_day>& grid_days,
+                             const DayAlarms& by_day);
 };
 
 } // namespace tw
