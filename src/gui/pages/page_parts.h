@@ -104,6 +104,15 @@ ChipBar* snooze_chips(QWidget* parent, const Json& value, std::function<void(con
 GlassText* text_box(QWidget* parent, const QString& text, QLabel* caption, const QString& name, int pad_y,
                     int pad_x);
 
+// How big the day stepper's parts are: its buttons and glyphs, the date's points
+// and the room on either side of the date.
+struct StepperLook {
+    int button, glyph, text, pad;
+};
+// "‹ date ›" on the row: the arrows call step with -1 and +1 days; returns the
+// date line, sized for the widest date so the arrows stay put.
+QLabel* day_stepper(QWidget* row, const std::function<void(int)>& step, const StepperLook& look);
+
 // Puts w at the bottom of the content frame.
 void add_to_content(Host& host, QWidget* w, int stretch = 0);
 // Sizes a label that shows long dates for the widest of them, the text centred,
