@@ -205,14 +205,14 @@ QWidget* NotesPage::_card_buttons(QWidget* card, const Json& note, const std::st
 }
 
 void NotesPage::_del_note(std::string note_id) {
-    auto ringing_alarm = [this, note_id] {
+    auto note_alarm_id = [this, note_id] {
         const Json* a = store_.alarm_for_note(note_id);
         return a ? text_or(*a, "id") : std::string();
     };
-    if (refuse_ringing(ringing_alarm()))
+    if (refuse_ringing(note_alarm_id()))
         return;
-    ask(root, "Delete note", "Delete this sticky note?", [this, note_id, ringing_alarm](bool yes) {
-        if (!yes || refuse_ringing(ringing_alarm())) // it may have begun to ring during the question
+    ask(root, "Delete note", "Delete this sticky note?", [this, note_id, note_alarm_id](bool yes) {
+        if (!yes || refuse_ringing(note_alarm_id())) // it may have begun to ring during the question
             return;
         if (const Json* a = store_.alarm_for_note(note_id))
             store_.delete_alarm(text_or(*a, "id"));

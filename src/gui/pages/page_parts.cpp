@@ -90,10 +90,10 @@ ChipBar* snooze_chips(QWidget* parent, const Json& value, std::function<void(con
     return new ChipBar(parent, GLASS, minutes, value, std::move(on_change), TEAL, per_row);
 }
 
-GlassText* text_box(QWidget* parent, const QString& text, QLabel* caption, const QString& name, int pad_y,
+GlassText* text_box(QWidget* parent, const QString& text, QLabel* cap, const QString& name, int pad_y,
                     int pad_x) {
     auto* box = new GlassText(parent);
-    label_entry(box, caption, name);
+    label_entry(box, cap, name);
     box->setPlainText(text);
     box->setFont(font_of(FS, 11));
     box->setFrameShape(QFrame::NoFrame);
