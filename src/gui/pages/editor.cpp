@@ -12,7 +12,6 @@
 #include "model/settings.h"
 #include "model/text_format.h"
 #include "pages/page_parts.h"
-#include "pages/shell.h"
 #include "ringing/preview.h"
 #include "ringing/sounds.h"
 

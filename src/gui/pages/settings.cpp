@@ -22,7 +22,6 @@
 #include "model/settings.h"
 #include "model/text.h"
 #include "pages/page_parts.h"
-#include "pages/shell.h"
 #include "platform/platform.h"
 #include "ringing/preview.h"
 #include "ringing/sounds.h"
