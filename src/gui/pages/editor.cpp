@@ -12,7 +12,6 @@
 #include "model/settings.h"
 #include "model/text_format.h"
 #include "pages/page_parts.h"
-#include "pages/shell.h"
 #include "ringing/preview.h"
 #include "ringing/sounds.h"
 
@@ -139,14 +138,8 @@ void EditorPage::_date_time_card(QWidget* body) {
 QWidget* EditorPage::_date_row(QWidget* card) {
     auto* date_row = frame(card, GLASS);
     auto* dr = hbox(date_row);
-    dr->addWidget(new IconButton(
-        date_row, "\u2039", [this] { _form_day(-1); }, GLASS, GLASS_HI, TEXT, 34, 14, "Previous day"));
-    date_lbl = label(date_row, {}, 13, TEXT, GLASS, FS, true);
-    date_lbl->setContentsMargins(14, 0, 14, 0);
-    hold_date_width(date_lbl);
-    dr->addWidget(date_lbl);
-    dr->addWidget(new IconButton(
-        date_row, "\u203A", [this] { _form_day(1); }, GLASS, GLASS_HI, TEXT, 34, 14, "Next day"));
+    date_lbl = day_stepper(date_row, [this](int d) { _form_day(d); },
+                           {.button = 34, .glyph = 14, .text = 13, .pad = 14});
     dr->addStretch(1);
     const QFont small = font_of(FS, 9);
     for (auto [text, offset] : {std::pair{"Today", 0}, {"Tomorrow", 1}, {"+1 week", 7}}) {
@@ -163,12 +156,7 @@ QWidget* EditorPage::_date_row(QWidget* card) {
 void EditorPage::_label_card(QWidget* body) {
     QWidget* c = add_card(body)->body;
     auto* l = box_of(c);
-    auto* title_cap = caption(c, "LABEL");
-    l->addWidget(title_cap);
-    l->addSpacing(6);
-    v_title = _form_entry(c, form->title, title_cap, "Label", 13, 9, &AlarmForm::title);
-    l->addWidget(v_title);
-    l->addSpacing(14);
+    v_title = _form_entry(c, "LABEL", "Label", 13, 9, &AlarmForm::title);
     l->addWidget(caption(c, "CATEGORY"));
     l->addSpacing(8);
     std::vector<ChipOption> cats;
@@ -226,12 +214,8 @@ void EditorPage::_snooze_card(QWidget* body) {
 void EditorPage::_context_card(QWidget* body) {
     QWidget* c = add_card(body)->body;
     auto* l = box_of(c);
-    auto* loc_cap = caption(c, "PLACE / LINK  (optional)");
-    l->addWidget(loc_cap);
-    l->addSpacing(6);
-    v_loc = _form_entry(c, form->location, loc_cap, "Place or link (optional)", 11, 8, &AlarmForm::location);
-    l->addWidget(v_loc);
-    l->addSpacing(14);
+    v_loc =
+        _form_entry(c, "PLACE / LINK  (optional)", "Place or link (optional)", 11, 8, &AlarmForm::location);
     auto* details_cap = caption(c, "FULL DETAILS  \u2014  WHY IS THIS ALARM SET?");
     l->addWidget(details_cap);
     l->addSpacing(6);
@@ -278,9 +262,13 @@ void EditorPage::_label_first_in_tab_order() {
     }
 }
 
-QLineEdit* EditorPage::_form_entry(QWidget* card, const std::string& text, QLabel* cap, const QString& spoken,
+QLineEdit* EditorPage::_form_entry(QWidget* card, const QString& caption_text, const QString& spoken,
                                    int size, int pad_y, std::string AlarmForm::*field_of) {
-    QLineEdit* entry = field(card, q(text), GLASS_HI, size);
+    auto* l = box_of(card);
+    QLabel* cap = caption(card, caption_text);
+    l->addWidget(cap);
+    l->addSpacing(6);
+    QLineEdit* entry = field(card, q((*form).*field_of), GLASS_HI, size);
     label_entry(entry, cap, spoken);
     entry->setTextMargins(0, pad_y, 0, pad_y);
     connect(entry, &QLineEdit::textChanged, this, [this, field_of](const QString& t) {
@@ -289,6 +277,8 @@ QLineEdit* EditorPage::_form_entry(QWidget* card, const std::string& text, QLabe
     });
     // Enter in a one-line entry saves, as the Save button does.
     connect(entry, &QLineEdit::returnPressed, this, &EditorPage::_save_form);
+    l->addWidget(entry);
+    l->addSpacing(14);
     return entry;
 }
 

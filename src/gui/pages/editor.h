@@ -79,9 +79,9 @@ private:
     void _button_row(QWidget* body);
     void _label_first_in_tab_order();
 
-    // A one-line entry that writes the form's field as it changes; Enter saves.
-    QLineEdit* _form_entry(QWidget* card, const std::string& text, QLabel* cap, const QString& spoken,
-                           int size, int pad_y, std::string AlarmForm::*field_of);
+    // A captioned one-line entry that writes the form's field as it changes; Enter saves.
+    QLineEdit* _form_entry(QWidget* card, const QString& caption_text, const QString& spoken, int size,
+                           int pad_y, std::string AlarmForm::*field_of);
     // Chips showing the form's field, writing it when picked.
     ChipBar* _form_chips(QWidget* card, std::vector<ChipOption> options, Json AlarmForm::*field_of,
                          const char* accent = TEAL, int per_row = 8);

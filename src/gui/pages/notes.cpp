@@ -400,14 +400,8 @@ QWidget* NoteEditor::_date_row() {
     auto* date_row = frame(remind_box, GLASS);
     auto* dr = hbox(date_row);
     dr->setContentsMargins(0, 10, 0, 4);
-    dr->addWidget(new IconButton(
-        date_row, "\u2039", [this] { step_day(-1); }, GLASS, GLASS_HI, TEXT, 32, 13, "Previous day"));
-    date_lbl = label(date_row, {}, 12, TEXT, GLASS, FS, true);
-    date_lbl->setContentsMargins(12, 0, 12, 0);
-    hold_date_width(date_lbl);
-    dr->addWidget(date_lbl);
-    dr->addWidget(new IconButton(
-        date_row, "\u203A", [this] { step_day(1); }, GLASS, GLASS_HI, TEXT, 32, 13, "Next day"));
+    date_lbl = day_stepper(date_row, [this](int d) { step_day(d); },
+                           {.button = 32, .glyph = 13, .text = 12, .pad = 12});
     dr->addStretch(1);
     const QFont small = font_of(FS, 9);
     dr->addWidget(new RButton(

@@ -1,5 +1,6 @@
 #include "pages/page_parts.h"
 
+#include "controls/buttons.h"
 #include "controls/card.h"
 #include "controls/fill.h"
 #include "controls/forms.h"
@@ -89,10 +90,10 @@ ChipBar* snooze_chips(QWidget* parent, const Json& value, std::function<void(con
     return new ChipBar(parent, GLASS, minutes, value, std::move(on_change), TEAL, per_row);
 }
 
-GlassText* text_box(QWidget* parent, const QString& text, QLabel* caption, const QString& name, int pad_y,
+GlassText* text_box(QWidget* parent, const QString& text, QLabel* cap, const QString& name, int pad_y,
                     int pad_x) {
     auto* box = new GlassText(parent);
-    label_entry(box, caption, name);
+    label_entry(box, cap, name);
     box->setPlainText(text);
     box->setFont(font_of(FS, 11));
     box->setFrameShape(QFrame::NoFrame);
@@ -105,6 +106,19 @@ GlassText* text_box(QWidget* parent, const QString& text, QLabel* caption, const
                            .arg(pad_x));
     box->setFixedHeight(QFontMetrics(box->font()).lineSpacing() * 6 + 2 * pad_y + 2 + 8);
     return box;
+}
+
+QLabel* day_stepper(QWidget* row, const std::function<void(int)>& step, const StepperLook& look) {
+    auto* l = box_of(row);
+    l->addWidget(new IconButton(
+        row, "\u2039", [step] { step(-1); }, GLASS, GLASS_HI, TEXT, look.button, look.glyph, "Previous day"));
+    QLabel* date = label(row, {}, look.text, TEXT, GLASS, FS, true);
+    date->setContentsMargins(look.pad, 0, look.pad, 0);
+    hold_date_width(date);
+    l->addWidget(date);
+    l->addWidget(new IconButton(
+        row, "\u203A", [step] { step(1); }, GLASS, GLASS_HI, TEXT, look.button, look.glyph, "Next day"));
+    return date;
 }
 
 void add_to_content(Host& host, QWidget* w, int stretch) {

@@ -41,6 +41,7 @@ inline std::chrono::year_month_day add_days(std::chrono::year_month_day d, int n
 inline QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
+// The time of day of t, to the minute.
 struct HourMinute {
     int hour = 0, minute = 0;
 };
@@ -101,8 +102,17 @@ ChipBar* snooze_chips(QWidget* parent, const Json& value, std::function<void(con
 
 // A glass text box six lines high, named for screen readers by caption and name,
 // its text padded pad_y and pad_x px from the border.
-GlassText* text_box(QWidget* parent, const QString& text, QLabel* caption, const QString& name, int pad_y,
+GlassText* text_box(QWidget* parent, const QString& text, QLabel* cap, const QString& name, int pad_y,
                     int pad_x);
+
+// How big the day stepper's parts are: its buttons and glyphs, the date's points
+// and the room on either side of the date.
+struct StepperLook {
+    int button, glyph, text, pad;
+};
+// "‹ date ›" on the row: the arrows call step with -1 and +1 days; returns the
+// date line, sized for the widest date so the arrows stay put.
+QLabel* day_stepper(QWidget* row, const std::function<void(int)>& step, const StepperLook& look);
 
 // Puts w at the bottom of the content frame.
 void add_to_content(Host& host, QWidget* w, int stretch = 0);

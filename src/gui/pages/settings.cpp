@@ -22,7 +22,6 @@
 #include "model/settings.h"
 #include "model/text.h"
 #include "pages/page_parts.h"
-#include "pages/shell.h"
 #include "platform/platform.h"
 #include "ringing/preview.h"
 #include "ringing/sounds.h"
@@ -30,6 +29,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QTimer>
+#include <array>
 #include <memory>
 
 namespace tw {
@@ -68,6 +68,23 @@ constexpr const char* UPDATES_HELP = "Point every office PC at one shared folder
                                      "version.txt, and each PC tells you when a new version waits.";
 constexpr const char* UPDATES_EXAMPLE = "e.g.  /srv/tockwell    or    https://updates.example.com/tockwell";
 #endif
+
+// A settings switch: its key, title and help line.
+struct ToggleRow {
+    const char* key;
+    const char* title;
+    const char* sub;
+};
+
+constexpr auto RINGING_TOGGLES = std::to_array<ToggleRow>({
+    {"force_volume", "Force maximum volume", FORCE_VOLUME_HELP},
+    {"fullscreen", "Full-screen takeover popup", "The alarm covers the whole screen instead of a window."},
+    {"keep_on_top", "Always stay on top", "Re-lifts the popup every second so nothing can hide it."},
+#ifdef _WIN32
+    {"wake_for_alarms", "Wake the PC for alarms",
+     "Wakes a sleeping PC for the next alarm. Needs Windows' \"Allow wake timers\" power option."},
+#endif
+});
 
 QLabel* small(QWidget* parent, const QString& text, int size = 9) {
     return label(parent, text, size, MUTED, GLASS);
@@ -203,17 +220,11 @@ void SettingsPage::_ringing_card(QWidget* body) {
     auto* l = box_of(c);
     l->addWidget(caption(c, "WHEN AN ALARM RINGS", TEAL));
     l->addSpacing(4);
-    toggle(c, "force_volume", "Force maximum volume", FORCE_VOLUME_HELP);
-    divider(c);
-    toggle(c, "fullscreen", "Full-screen takeover popup",
-           "The alarm covers the whole screen instead of a window.");
-    divider(c);
-    toggle(c, "keep_on_top", "Always stay on top", "Re-lifts the popup every second so nothing can hide it.");
-#ifdef _WIN32
-    divider(c);
-    toggle(c, "wake_for_alarms", "Wake the PC for alarms",
-           "Wakes a sleeping PC for the next alarm. Needs Windows' \"Allow wake timers\" power option.");
-#endif
+    for (size_t i = 0; i < RINGING_TOGGLES.size(); ++i) {
+        if (i > 0)
+            divider(c);
+        toggle(c, RINGING_TOGGLES[i].key, RINGING_TOGGLES[i].title, RINGING_TOGGLES[i].sub);
+    }
 }
 
 void SettingsPage::_defaults_card(QWidget* body) {
