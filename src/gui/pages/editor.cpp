@@ -12,7 +12,6 @@
 #include "model/settings.h"
 #include "model/text_format.h"
 #include "pages/page_parts.h"
-#include "pages/shell.h"
 #include "ringing/preview.h"
 #include "ringing/sounds.h"
 
@@ -27,25 +26,6 @@ using namespace parts;
 using std::chrono::year_month_day;
 
 namespace {
-
-QLabel* caption(QWidget* parent, const QString& text) {
-    return label(parent, text, 8, MUTED, GLASS, FS, true);
-}
-
-QFont font_of(const char* family, int size, bool bold = false) {
-    return QFont(family, size, bold ? QFont::Bold : QFont::Normal);
-}
-
-// A card on the page body, 6 px from everything around it.
-Card* form_card(QWidget* body, int padx = 18, int pady = 16) {
-    auto* card = new Card(body, BG, GLASS, BORDER, 20, padx, pady);
-    auto* holder = frame(body, BG);
-    auto* l = vbox(holder);
-    l->setContentsMargins(6, 6, 6, 6);
-    l->addWidget(card);
-    box_of(body)->addWidget(holder);
-    return card;
-}
 
 std::string json_text(const Json& v) {
     return v.is_string() ? v.get<std::string>() : v.dump();
@@ -89,9 +69,9 @@ void EditorPage::open_form(const std::string& id, std::optional<year_month_day> 
         f.snooze_min = setting_int(s, "snooze_minutes");
         f.date = prefill.value_or(day_of(when));
     }
-    const auto tod = std::chrono::hh_mm_ss{when - std::chrono::floor<std::chrono::days>(when)};
-    f.hour = static_cast<int>(tod.hours().count());
-    f.minute = static_cast<int>(tod.minutes().count());
+    const auto [hour, minute] = hour_minute(when);
+    f.hour = hour;
+    f.minute = minute;
     f.serial = ++forms_opened;
     form = std::move(f);
     _rebuild_form();
@@ -106,238 +86,169 @@ void EditorPage::_page_form() {
         open_form();
         return;
     }
-    AlarmForm& f = *form;
+    _top_bar();
+    QWidget* body = scroll_area()->body;
+    box_of(body);
+    _date_time_card(body);
+    _label_card(body);
+    _ringing_card(body);
+    _snooze_card(body);
+    _context_card(body);
+    _button_row(body);
+    box_of(body)->addStretch(1);
+    _label_first_in_tab_order();
+}
 
-    // 1. Top bar
+void EditorPage::_top_bar() {
     auto* top = frame(nullptr, BG);
     auto* tl = hbox(top);
     tl->setContentsMargins(30, 18, 30, 6);
     tl->addWidget(new IconButton(
         top, "\u2715", [this] { show("alarms"); }, BG, GLASS_HI, TEXT, 38, 15, "Close"));
     tl->addSpacing(16);
-    auto* heading = label(top, f.editing ? "Edit Alarm" : "New Alarm", 18, TEXT, BG, FD);
-    tl->addWidget(heading);
+    tl->addWidget(label(top, form->editing ? "Edit Alarm" : "New Alarm", 18, TEXT, BG, FD));
     tl->addStretch(1);
-    tl->addWidget(new IconButton(
-        top, "\u2713", [this] { _save_form(); }, BG, ORANGE, "#20140a", 42, 17, "Save alarm"));
-    tl->itemAt(tl->count() - 1)->widget()->setToolTip("Save alarm (Ctrl+S)");
+    auto* save = new IconButton(
+        top, "\u2713", [this] { _save_form(); }, BG, ORANGE, "#20140a", 42, 17, "Save alarm");
+    save->setToolTip("Save alarm (Ctrl+S)");
+    tl->addWidget(save);
     auto* save_key = new QShortcut(QKeySequence::Save, top);
     connect(save_key, &QShortcut::activated, this, [this] { _save_form(); });
     add_to_content(host_, top);
+}
 
-    // 2. Page area
-    ScrollArea* area = scroll_area();
-    QWidget* body = area->body;
-    box_of(body);
+void EditorPage::_date_time_card(QWidget* body) {
+    Card* card = add_card(body, {.padx = 18, .pady = 14});
+    auto* l = box_of(card->body);
+    l->addWidget(_date_row(card->body));
+    l->addSpacing(10);
+    // Page Up and Page Down move the date a week, anywhere on the date card.
+    for (auto [key, days] : {std::pair{Qt::Key_PageUp, -7}, {Qt::Key_PageDown, 7}}) {
+        auto* s = new QShortcut(QKeySequence(key), card, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        connect(s, &QShortcut::activated, this, [this, d = days] { _form_day(d); });
+    }
+    wheel = new TimeWheel(card->body, GLASS, form->hour, form->minute, [this] { _form_time_echo(); });
+    l->addWidget(wheel);
+    echo_lbl = label(card->body, {}, 10, MUTED, GLASS, FS, true);
+    echo_lbl->setAlignment(Qt::AlignCenter);
+    l->addWidget(echo_lbl);
+    _refresh_date_label();
+}
 
-    // 3. Date and time
-    {
-        Card* card = form_card(body, 18, 14);
-        auto* l = vbox(card->body);
-        auto* date_row = frame(card->body, GLASS);
-        auto* dr = hbox(date_row);
-        dr->addWidget(new IconButton(
-            date_row, "\u2039", [this] { _form_day(-1); }, GLASS, GLASS_HI, TEXT, 34, 14, "Previous day"));
-        date_lbl = label(date_row, {}, 13, TEXT, GLASS, FS, true);
-        date_lbl->setContentsMargins(14, 0, 14, 0);
-        hold_date_width(date_lbl);
-        dr->addWidget(date_lbl);
-        dr->addWidget(new IconButton(
-            date_row, "\u203A", [this] { _form_day(1); }, GLASS, GLASS_HI, TEXT, 34, 14, "Next day"));
-        dr->addStretch(1);
-        const QFont small = font_of(FS, 9);
-        for (auto [text, offset] : {std::pair{"Today", 0}, {"Tomorrow", 1}, {"+1 week", 7}}) {
-            dr->addSpacing(6);
-            dr->addWidget(new RButton(
-                date_row, text, [this, o = offset] { _form_set_day(o); }, GLASS, GLASS_HI, TEAL, &small, 12,
-                7));
-        }
+QWidget* EditorPage::_date_row(QWidget* card) {
+    auto* date_row = frame(card, GLASS);
+    auto* dr = hbox(date_row);
+    date_lbl = day_stepper(date_row, [this](int d) { _form_day(d); },
+                           {.button = 34, .glyph = 14, .text = 13, .pad = 14});
+    dr->addStretch(1);
+    const QFont small = font_of(FS, 9);
+    for (auto [text, offset] : {std::pair{"Today", 0}, {"Tomorrow", 1}, {"+1 week", 7}}) {
         dr->addSpacing(6);
         dr->addWidget(new RButton(
-            date_row, "From calendar", [this] { show("calendar"); }, GLASS, GLASS_HI, MUTED, &small, 12, 7));
-        l->addWidget(date_row);
-        l->addSpacing(10);
-        // Page Up and Page Down move the date a week, anywhere on the date card.
-        for (auto [key, days] : {std::pair{Qt::Key_PageUp, -7}, {Qt::Key_PageDown, 7}}) {
-            auto* s =
-                new QShortcut(QKeySequence(key), card, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-            connect(s, &QShortcut::activated, this, [this, d = days] { _form_day(d); });
-        }
-        wheel = new TimeWheel(card->body, GLASS, f.hour, f.minute, [this] { _form_time_echo(); });
-        l->addWidget(wheel);
-        echo_lbl = label(card->body, {}, 10, MUTED, GLASS, FS, true);
-        echo_lbl->setAlignment(Qt::AlignCenter);
-        l->addWidget(echo_lbl);
-        _refresh_date_label();
+            date_row, text, [this, o = offset] { _form_set_day(o); }, GLASS, GLASS_HI, TEAL, &small, 12, 7));
     }
+    dr->addSpacing(6);
+    dr->addWidget(new RButton(
+        date_row, "From calendar", [this] { show("calendar"); }, GLASS, GLASS_HI, MUTED, &small, 12, 7));
+    return date_row;
+}
 
-    // 4. Label, category, priority
-    {
-        Card* card = form_card(body);
-        auto* l = vbox(card->body);
-        auto* title_cap = caption(card->body, "LABEL");
-        l->addWidget(title_cap);
-        l->addSpacing(6);
-        v_title = field(card->body, q(f.title), GLASS_HI, 13);
-        label_entry(v_title, title_cap, "Label");
-        v_title->setTextMargins(0, 9, 0, 9);
-        connect(v_title, &QLineEdit::textChanged, this, [this](const QString& t) {
-            if (form)
-                form->title = t.toStdString();
-        });
-        // Enter in a one-line entry saves, as the Save button does.
-        connect(v_title, &QLineEdit::returnPressed, this, &EditorPage::_save_form);
-        l->addWidget(v_title);
-        l->addSpacing(14);
-        l->addWidget(caption(card->body, "CATEGORY"));
-        l->addSpacing(8);
-        std::vector<ChipOption> cats;
-        for (const auto& c : CATEGORIES)
-            cats.emplace_back(Json(std::string(c.name)), std::string(c.glyph) + "  " + std::string(c.name));
-        l->addWidget(new ChipBar(
-            card->body, GLASS, cats, f.category,
-            [this](const Json& v) {
-                if (form)
-                    form->category = v;
-            },
-            TEAL, 4));
-        l->addSpacing(14);
-        l->addWidget(caption(card->body, "PRIORITY"));
-        l->addSpacing(8);
-        std::vector<ChipOption> pris;
-        for (const auto& p : PRIORITIES)
-            pris.emplace_back(std::string(p.name));
-        l->addWidget(new ChipBar(
-            card->body, GLASS, pris, f.priority,
-            [this](const Json& v) {
-                if (form)
-                    form->priority = v;
-            },
-            ORANGE));
-    }
+void EditorPage::_label_card(QWidget* body) {
+    QWidget* c = add_card(body)->body;
+    auto* l = box_of(c);
+    v_title = _form_entry(c, "LABEL", "Label", 13, 9, &AlarmForm::title);
+    l->addWidget(caption(c, "CATEGORY"));
+    l->addSpacing(8);
+    std::vector<ChipOption> cats;
+    for (const auto& cat : CATEGORIES)
+        cats.emplace_back(Json(std::string(cat.name)), std::string(cat.glyph) + "  " + std::string(cat.name));
+    l->addWidget(_form_chips(c, cats, &AlarmForm::category, TEAL, 4));
+    l->addSpacing(14);
+    l->addWidget(caption(c, "PRIORITY"));
+    l->addSpacing(8);
+    l->addWidget(_form_chips(c, name_chips(PRIORITIES), &AlarmForm::priority, ORANGE));
+}
 
-    // 5. Repeat and sound
-    {
-        Card* card = form_card(body);
-        auto* l = vbox(card->body);
-        l->addWidget(caption(card->body, "REPEAT"));
-        l->addSpacing(8);
-        std::vector<ChipOption> reps;
-        for (auto r : REPEATS)
-            reps.emplace_back(std::string(r));
-        l->addWidget(new ChipBar(card->body, GLASS, reps, f.repeat, [this](const Json& v) {
-            if (form)
-                form->repeat = v;
-        }));
-        l->addSpacing(16);
-        auto* sound_row = frame(card->body, GLASS);
-        auto* sr = hbox(sound_row);
-        sr->addWidget(caption(sound_row, "SOUND"));
-        sr->addStretch(1);
-        const QFont small = font_of(FS, 9);
-        auto* test = new RButton(
-            sound_row, "\u25B6 test", [this] { _preview_sound(); }, GLASS, GLASS_HI, TEAL, &small, 12, 5);
-        test->setAccessibleName("Test sound");
-        sr->addWidget(test);
-        l->addWidget(sound_row);
-        l->addSpacing(8);
-        std::vector<ChipOption> sounds;
-        for (auto s : ALARM_SOUNDS)
-            sounds.emplace_back(std::string(s));
-        l->addWidget(new ChipBar(card->body, GLASS, sounds, f.sound, [this](const Json& v) {
-            if (form)
-                form->sound = v;
-        }));
-    }
+void EditorPage::_ringing_card(QWidget* body) {
+    QWidget* c = add_card(body)->body;
+    auto* l = box_of(c);
+    l->addWidget(caption(c, "REPEAT"));
+    l->addSpacing(8);
+    l->addWidget(_form_chips(c, name_chips(REPEATS), &AlarmForm::repeat));
+    l->addSpacing(16);
+    auto* sound_row = frame(c, GLASS);
+    auto* sr = hbox(sound_row);
+    sr->addWidget(caption(sound_row, "SOUND"));
+    sr->addStretch(1);
+    const QFont small = font_of(FS, 9);
+    auto* test = new RButton(
+        sound_row, "\u25B6 test", [this] { _preview_sound(); }, GLASS, GLASS_HI, TEAL, &small, 12, 5);
+    test->setAccessibleName("Test sound");
+    sr->addWidget(test);
+    l->addWidget(sound_row);
+    l->addSpacing(8);
+    l->addWidget(_form_chips(c, name_chips(ALARM_SOUNDS), &AlarmForm::sound));
+}
 
-    // 6. Snooze
-    {
-        Card* card = form_card(body);
-        auto* l = vbox(card->body);
-        auto [r, right] =
-            row(card->body, "Snooze", "Lets you push the alarm back instead of confirming", GLASS);
-        right->layout()->addWidget(
-            new Switch(right, GLASS, f.snooze_on, [this](bool on) { _flip_snooze(on); }));
-        l->addSpacing(10);
-        auto* rule = frame(card->body, BORDER);
-        rule->setFixedHeight(1);
-        l->addWidget(rule);
-        l->addSpacing(10);
-        l->addWidget(caption(card->body, "SNOOZE DURATION"));
-        l->addSpacing(8);
-        std::vector<ChipOption> mins;
-        for (int m : SNOOZE_CHOICES)
-            mins.emplace_back(Json(m), std::to_string(m) + " min");
-        sn_chips = new ChipBar(card->body, GLASS, mins, f.snooze_min, [this](const Json& v) {
-            if (form)
-                form->snooze_min = v;
-        });
-        sn_chips->set_enabled(f.snooze_on);
-        l->addWidget(sn_chips);
-    }
+void EditorPage::_snooze_card(QWidget* body) {
+    QWidget* c = add_card(body)->body;
+    auto* l = box_of(c);
+    auto [r, right] = row(c, "Snooze", "Lets you push the alarm back instead of confirming", GLASS);
+    right->layout()->addWidget(
+        new Switch(right, GLASS, form->snooze_on, [this](bool on) { _flip_snooze(on); }));
+    l->addSpacing(10);
+    auto* rule = frame(c, BORDER);
+    rule->setFixedHeight(1);
+    l->addWidget(rule);
+    l->addSpacing(10);
+    l->addWidget(caption(c, "SNOOZE DURATION"));
+    l->addSpacing(8);
+    sn_chips = snooze_chips(c, form->snooze_min, [this](const Json& v) {
+        if (form)
+            form->snooze_min = v;
+    });
+    sn_chips->set_enabled(form->snooze_on);
+    l->addWidget(sn_chips);
+}
 
-    // 7. Place and details
-    {
-        Card* card = form_card(body);
-        auto* l = vbox(card->body);
-        auto* loc_cap = caption(card->body, "PLACE / LINK  (optional)");
-        l->addWidget(loc_cap);
-        l->addSpacing(6);
-        v_loc = field(card->body, q(f.location), GLASS_HI);
-        label_entry(v_loc, loc_cap, "Place or link (optional)");
-        v_loc->setTextMargins(0, 8, 0, 8);
-        connect(v_loc, &QLineEdit::textChanged, this, [this](const QString& t) {
-            if (form)
-                form->location = t.toStdString();
-        });
-        connect(v_loc, &QLineEdit::returnPressed, this, &EditorPage::_save_form);
-        l->addWidget(v_loc);
-        l->addSpacing(14);
-        auto* details_cap = caption(card->body, "FULL DETAILS  \u2014  WHY IS THIS ALARM SET?");
-        l->addWidget(details_cap);
-        l->addSpacing(6);
-        t_details = new GlassText(card->body);
-        label_entry(t_details, details_cap, "Full details: why is this alarm set?");
-        t_details->setPlainText(q(f.details));
-        t_details->setFont(font_of(FS, 11));
-        t_details->setFrameShape(QFrame::NoFrame);
-        t_details->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        t_details->setStyleSheet(QString("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3;"
-                                         " padding: 10px 12px; selection-background-color: %4; }"
-                                         "QPlainTextEdit:focus { border: 1px solid %4; }")
-                                     .arg(GLASS_HI, TEXT, BORDER, BORDER_HI));
-        t_details->setFixedHeight(QFontMetrics(t_details->font()).lineSpacing() * 6 + 2 * 10 + 2 + 8);
-        connect(t_details, &QPlainTextEdit::textChanged, this, [this] {
-            if (form && t_details)
-                form->details = t_details->toPlainText().toStdString();
-        });
-        l->addWidget(t_details);
-        l->addSpacing(6);
-        l->addWidget(label(card->body, "This text is shown big on the full-screen popup.", 8, MUTED, GLASS));
-    }
+void EditorPage::_context_card(QWidget* body) {
+    QWidget* c = add_card(body)->body;
+    auto* l = box_of(c);
+    v_loc =
+        _form_entry(c, "PLACE / LINK  (optional)", "Place or link (optional)", 11, 8, &AlarmForm::location);
+    auto* details_cap = caption(c, "FULL DETAILS  \u2014  WHY IS THIS ALARM SET?");
+    l->addWidget(details_cap);
+    l->addSpacing(6);
+    t_details = text_box(c, q(form->details), details_cap, "Full details: why is this alarm set?", 10, 12);
+    connect(t_details, &QPlainTextEdit::textChanged, this, [this] {
+        if (form && t_details)
+            form->details = t_details->toPlainText().toStdString();
+    });
+    l->addWidget(t_details);
+    l->addSpacing(6);
+    l->addWidget(label(c, "This text is shown big on the full-screen popup.", 8, MUTED, GLASS));
+}
 
-    // 8. Buttons
-    {
-        auto* bar = frame(body, BG);
-        auto* bl = hbox(bar);
-        bl->setContentsMargins(6, 10, 6, 18);
-        const QFont big = font_of(FS, 12, true), normal = font_of(FS, 10), bold = font_of(FS, 10, true);
-        auto* save = new RButton(
-            bar, "\u2713  Save alarm", [this] { _save_form(); }, BG, TEAL, INK_ON_ACCENT, &big, 26, 13);
-        save->setToolTip("Save alarm (Ctrl+S)");
-        bl->addWidget(save);
-        bl->addSpacing(8);
+void EditorPage::_button_row(QWidget* body) {
+    auto* bar = frame(body, BG);
+    auto* bl = hbox(bar);
+    bl->setContentsMargins(6, 10, 6, 18);
+    const QFont big = font_of(FS, 12, true), normal = font_of(FS, 10), bold = font_of(FS, 10, true);
+    auto* save = new RButton(
+        bar, "\u2713  Save alarm", [this] { _save_form(); }, BG, TEAL, INK_ON_ACCENT, &big, 26, 13);
+    save->setToolTip("Save alarm (Ctrl+S)");
+    bl->addWidget(save);
+    bl->addSpacing(8);
+    bl->addWidget(new RButton(
+        bar, "Cancel", [this] { show("alarms"); }, BG, GLASS_HI, MUTED, &normal, 20, 13));
+    bl->addStretch(1);
+    if (form->editing)
         bl->addWidget(new RButton(
-            bar, "Cancel", [this] { show("alarms"); }, BG, GLASS_HI, MUTED, &normal, 20, 13));
-        bl->addStretch(1);
-        if (f.editing)
-            bl->addWidget(new RButton(
-                bar, "Delete Alarm", [this] { _delete_from_form(); }, BG, shade(RED, 0.3), RED, &bold, 20,
-                13));
-        box_of(body)->addWidget(bar);
-    }
-    box_of(body)->addStretch(1);
+            bar, "Delete Alarm", [this] { _delete_from_form(); }, BG, shade(RED, 0.3), RED, &bold, 20, 13));
+    box_of(body)->addWidget(bar);
+}
 
+void EditorPage::_label_first_in_tab_order() {
     // Tab starts at the label, the one field every alarm needs; the title bar, the
     // date and the wheel follow it.
     std::vector<QWidget*> before;
@@ -349,6 +260,37 @@ void EditorPage::_page_form() {
         QWidget::setTabOrder(prev, w);
         prev = w;
     }
+}
+
+QLineEdit* EditorPage::_form_entry(QWidget* card, const QString& caption_text, const QString& spoken,
+                                   int size, int pad_y, std::string AlarmForm::*field_of) {
+    auto* l = box_of(card);
+    QLabel* cap = caption(card, caption_text);
+    l->addWidget(cap);
+    l->addSpacing(6);
+    QLineEdit* entry = field(card, q((*form).*field_of), GLASS_HI, size);
+    label_entry(entry, cap, spoken);
+    entry->setTextMargins(0, pad_y, 0, pad_y);
+    connect(entry, &QLineEdit::textChanged, this, [this, field_of](const QString& t) {
+        if (form)
+            (*form).*field_of = t.toStdString();
+    });
+    // Enter in a one-line entry saves, as the Save button does.
+    connect(entry, &QLineEdit::returnPressed, this, &EditorPage::_save_form);
+    l->addWidget(entry);
+    l->addSpacing(14);
+    return entry;
+}
+
+ChipBar* EditorPage::_form_chips(QWidget* card, std::vector<ChipOption> options, Json AlarmForm::*field_of,
+                                 const char* accent, int per_row) {
+    return new ChipBar(
+        card, GLASS, std::move(options), (*form).*field_of,
+        [this, field_of](const Json& v) {
+            if (form)
+                (*form).*field_of = v;
+        },
+        accent, per_row);
 }
 
 void EditorPage::_refresh_date_label() {

@@ -1,6 +1,7 @@
 // The alarm editor: a page built from its form, written to the store only on save.
 #pragma once
 
+#include "look/palette.h"
 #include "model/records.h"
 #include "model/time.h"
 #include "pages/page.h"
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -17,6 +19,7 @@ class QPlainTextEdit;
 namespace tw {
 
 class ChipBar;
+struct ChipOption;
 class TimeWheel;
 
 // The alarm editor's form state: what the editor shows, kept apart from the stored
@@ -63,6 +66,25 @@ public:
     void _save_form();
     // Writes the form as an alarm ringing at t; on success leaves for the Alarms page.
     void _store_form(AlarmForm f, LocalDateTime t, const QString& label_text);
+
+private:
+    // The page's blocks, top to bottom.
+    void _top_bar();
+    void _date_time_card(QWidget* body);
+    QWidget* _date_row(QWidget* card);
+    void _label_card(QWidget* body);
+    void _ringing_card(QWidget* body);
+    void _snooze_card(QWidget* body);
+    void _context_card(QWidget* body);
+    void _button_row(QWidget* body);
+    void _label_first_in_tab_order();
+
+    // A captioned one-line entry that writes the form's field as it changes; Enter saves.
+    QLineEdit* _form_entry(QWidget* card, const QString& caption_text, const QString& spoken, int size,
+                           int pad_y, std::string AlarmForm::*field_of);
+    // Chips showing the form's field, writing it when picked.
+    ChipBar* _form_chips(QWidget* card, std::vector<ChipOption> options, Json AlarmForm::*field_of,
+                         const char* accent = TEAL, int per_row = 8);
 };
 
 } // namespace tw

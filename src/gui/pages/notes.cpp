@@ -93,6 +93,11 @@ void NotesPage::_page_notes() {
                     [this] { note_editor(); });
         return;
     }
+    _notes_grid(area);
+}
+
+void NotesPage::_notes_grid(ScrollArea* area) {
+    QWidget* body = area->body;
     auto* grid_host = frame(body, BG);
     auto* grid = new QGridLayout(grid_host);
     grid->setContentsMargins(6, 0, 6, 0);
@@ -126,7 +131,7 @@ void NotesPage::_page_notes() {
     box_of(body)->addWidget(grid_host);
     box_of(body)->addStretch(1);
     grid_host->show();
-    if (notes.size() <= NOTE_CARD_BATCH)
+    if (store_.notes().size() <= NOTE_CARD_BATCH)
         return;
     connect(area->bar, &QScrollBar::valueChanged, area, [this, area, built, more](int value) {
         if (*built < store_.notes().size() && value >= area->bar->maximum() - area->bar->pageStep())
@@ -144,13 +149,10 @@ void NotesPage::_page_notes() {
 
 QWidget* NotesPage::_note_card(QWidget* parent, const Json& note, const Json* alarm, int row_i, int column) {
     const std::string c = drawable(note_colour(note));
-    const std::string id = text_or(note, "id");
-    auto* holder = frame(parent, BG);
-    auto* hl = vbox(holder);
-    hl->setContentsMargins(7, 7, 7, 7);
-    auto* card = new Card(holder, BG, c, shade(c, 0.8), 18, 16, 14);
-    hl->addWidget(card);
-    auto* l = vbox(card->body);
+    Card* card = held_card(parent, {.fill = c, .border = shade(c, 0.8), .radius = 18, .padx = 16, .pady = 14},
+                           {7, 7, 7, 7});
+    QWidget* holder = card->parentWidget();
+    auto* l = box_of(card->body);
 
     const std::string title = text_or(note, "title");
     l->addWidget(
@@ -161,26 +163,36 @@ QWidget* NotesPage::_note_card(QWidget* parent, const Json& note, const Json* al
     l->addWidget(body_lbl, 1);
     l->addSpacing(10);
     if (alarm) {
-        auto when = alarm_dt(*alarm);
-        auto* badge =
-            label(card->body,
-                  q("\u25C9  " + (when ? format_time(*when, "%d %b, %I:%M %p") : std::string("alarm set"))),
-                  8, NOTE_INK, shade(c, 0.82), FS, true);
-        badge->setObjectName("note_badge");
-        badge->setContentsMargins(8, 3, 8, 3);
-        l->addWidget(badge, 0, Qt::AlignLeft);
+        l->addWidget(_alarm_badge(card->body, *alarm, c), 0, Qt::AlignLeft);
         l->addSpacing(8);
     }
     l->addWidget(label(card->body, q(text_or(note, "created").substr(0, 10)), 8, shade(c, 0.62), c), 0,
                  Qt::AlignLeft);
     l->addSpacing(8);
-    auto* buttons = frame(card->body, c);
+    l->addWidget(_card_buttons(card->body, note, c));
+    if (auto* grid = qobject_cast<QGridLayout*>(parent->layout()))
+        grid->addWidget(holder, row_i, column);
+    return holder;
+}
+
+QLabel* NotesPage::_alarm_badge(QWidget* card, const Json& alarm, const std::string& c) {
+    auto when = alarm_dt(alarm);
+    auto* badge =
+        label(card, q("\u25C9  " + (when ? format_time(*when, "%d %b, %I:%M %p") : std::string("alarm set"))),
+              8, NOTE_INK, shade(c, 0.82), FS, true);
+    badge->setObjectName("note_badge");
+    badge->setContentsMargins(8, 3, 8, 3);
+    return badge;
+}
+
+QWidget* NotesPage::_card_buttons(QWidget* card, const Json& note, const std::string& c) {
+    const std::string id = text_or(note, "id");
+    auto* buttons = frame(card, c);
     auto* bl = hbox(buttons, 6);
-    const QFont f(FS, 9, QFont::Bold);
+    const QFont f = font_of(FS, 9, true);
     const std::string fill = shade(c, 0.84);
-    Json copy = note;
     bl->addWidget(new RButton(
-        buttons, "Pin", [this, copy] { new PinnedNote(*this, copy); }, c, fill, NOTE_INK, &f, 12, 6));
+        buttons, "Pin", [this, copy = note] { new PinnedNote(*this, copy); }, c, fill, NOTE_INK, &f, 12, 6));
     bl->addWidget(new RButton(
         buttons, "Edit", [this, id] { note_editor(id); }, c, fill, NOTE_INK, &f, 12, 6));
     auto* del = new RButton(
@@ -189,21 +201,18 @@ QWidget* NotesPage::_note_card(QWidget* parent, const Json& note, const Json* al
     del->setToolTip("Delete note");
     bl->addWidget(del);
     bl->addStretch(1);
-    l->addWidget(buttons);
-    if (auto* grid = qobject_cast<QGridLayout*>(parent->layout()))
-        grid->addWidget(holder, row_i, column);
-    return holder;
+    return buttons;
 }
 
 void NotesPage::_del_note(std::string note_id) {
-    auto ringing_alarm = [this, note_id] {
+    auto note_alarm_id = [this, note_id] {
         const Json* a = store_.alarm_for_note(note_id);
         return a ? text_or(*a, "id") : std::string();
     };
-    if (refuse_ringing(ringing_alarm()))
+    if (refuse_ringing(note_alarm_id()))
         return;
-    ask(root, "Delete note", "Delete this sticky note?", [this, note_id, ringing_alarm](bool yes) {
-        if (!yes || refuse_ringing(ringing_alarm())) // it may have begun to ring during the question
+    ask(root, "Delete note", "Delete this sticky note?", [this, note_id, note_alarm_id](bool yes) {
+        if (!yes || refuse_ringing(note_alarm_id())) // it may have begun to ring during the question
             return;
         if (const Json* a = store_.alarm_for_note(note_id))
             store_.delete_alarm(text_or(*a, "id"));
@@ -285,7 +294,7 @@ void NoteSwatch::mousePressEvent(QMouseEvent* e) {
 
 // ------------------------------------------------------------------ editor
 
-NoteEditor::NoteEditor(NotesPage& app, const std::string& id) : QDialog(app.root), app_(app) {
+NoteEditor::NoteEditor(NotesPage& notes, const std::string& id) : QDialog(notes.window()), notes_(notes) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Sticky Note");
     // Modal to the main window's family only: an alarm popup (a window of its own)
@@ -297,25 +306,28 @@ NoteEditor::NoteEditor(NotesPage& app, const std::string& id) : QDialog(app.root
     setPalette(pal);
     setAutoFillBackground(true);
 
-    const Json* note = nullptr;
-    if (!id.empty())
-        note = find_note(app.store().notes(), id);
+    const Json* note = id.empty() ? nullptr : find_note(notes.store().notes(), id);
     note_id = note ? id : std::string();
     colour = note ? note_colour(*note) : NOTE_COLORS[0];
-    const Json* alarm = note ? app.store().alarm_for_note(note_id) : nullptr;
+    const Json* alarm = note ? notes.store().alarm_for_note(note_id) : nullptr;
     remind = alarm != nullptr;
     auto when = alarm ? alarm_dt(*alarm) : std::nullopt;
-    date = when ? day_of(*when) : day_of(app.current());
+    date = when ? day_of(*when) : day_of(notes.current());
     snooze_on = alarm ? flag_of(*alarm, "snooze_on", true) : true;
     snooze_min = alarm ? Json(int_of(*alarm, "snooze_min").value_or(5)) : Json(5);
-    int hour = 9, minute = 0;
-    if (alarm && when) {
-        const auto tod = std::chrono::hh_mm_ss{*when - std::chrono::floor<std::chrono::days>(*when)};
-        hour = static_cast<int>(tod.hours().count());
-        minute = static_cast<int>(tod.minutes().count());
-    }
 
     auto* outer = vbox(this);
+    outer->addWidget(_header());
+    QWidget* body = _scroll_area();
+    vbox(body);
+    _note_card(body, note);
+    pick(colour);
+    _reminder_card(body, alarm && when ? hour_minute(*when) : HourMinute{9, 0});
+    box_of(body)->addStretch(1);
+    outer->addWidget(_button_row());
+}
+
+QWidget* NoteEditor::_header() {
     auto* header = frame(this, BG);
     auto* hl = hbox(header);
     hl->setContentsMargins(22, 18, 22, 6);
@@ -324,141 +336,113 @@ NoteEditor::NoteEditor(NotesPage& app, const std::string& id) : QDialog(app.root
     hl->addSpacing(14);
     hl->addWidget(label(header, "Sticky Note", 16, TEXT, BG, FD));
     hl->addStretch(1);
-    outer->addWidget(header);
+    return header;
+}
 
+QWidget* NoteEditor::_scroll_area() {
     area = new ScrollArea(this, BG);
-    auto* area_holder = frame(this, BG);
-    auto* ah = vbox(area_holder);
-    ah->setContentsMargins(14, 0, 14, 0);
-    ah->addWidget(area);
-    outer->addWidget(area_holder, 1);
-    auto* body = area->body;
-    auto* bl = vbox(body);
+    QWidget* area_holder = holder(this, area, {14, 0, 14, 0}, BG);
+    box_of(this)->addWidget(area_holder, 1);
+    return area->body;
+}
 
-    auto caption = [](QWidget* p, const QString& t) { return label(p, t, 8, MUTED, GLASS, FS, true); };
-
-    // First card: title, body, colour
-    {
-        auto* holder = frame(body, BG);
-        auto* h = vbox(holder);
-        h->setContentsMargins(6, 6, 6, 6);
-        auto* card = new Card(holder, BG, GLASS, BORDER);
-        h->addWidget(card);
-        auto* l = vbox(card->body);
-        auto* title_cap = caption(card->body, "TITLE");
-        l->addWidget(title_cap);
-        l->addSpacing(6);
-        title_edit = field(card->body, note ? q(text_or(*note, "title")) : QString(), GLASS_HI, 12);
-        label_entry(title_edit, title_cap, "Title");
-        title_edit->setTextMargins(0, 8, 0, 8);
-        connect(title_edit, &QLineEdit::returnPressed, this, &NoteEditor::save); // Enter saves
-        l->addWidget(title_edit);
-        l->addSpacing(12);
-        auto* body_cap = caption(card->body, "NOTE");
-        l->addWidget(body_cap);
-        l->addSpacing(6);
-        body_edit = new GlassText(card->body);
-        label_entry(body_edit, body_cap, "Note");
-        body_edit->setPlainText(note ? q(text_or(*note, "body")) : QString());
-        saved_title_ = title_edit->text();
-        saved_body_ = body_edit->toPlainText();
-        body_edit->setFont(QFont(FS, 11));
-        body_edit->setFrameShape(QFrame::NoFrame);
-        body_edit->setStyleSheet(QString("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3;"
-                                         " padding: 8px 10px; selection-background-color: %4; }"
-                                         "QPlainTextEdit:focus { border: 1px solid %4; }")
-                                     .arg(GLASS_HI, TEXT, BORDER, BORDER_HI));
-        body_edit->setFixedHeight(QFontMetrics(body_edit->font()).lineSpacing() * 6 + 2 * 8 + 2 + 8);
-        l->addWidget(body_edit);
-        l->addSpacing(12);
-        l->addWidget(caption(card->body, "COLOUR"));
-        l->addSpacing(8);
-        auto* sw_row = frame(card->body, GLASS);
-        auto* sr = hbox(sw_row, 8);
-        for (const char* c : NOTE_COLORS) {
-            auto* s = new NoteSwatch(sw_row, c, [this, c] { pick(c); });
-            swatches.push_back(s);
-            sr->addWidget(s);
-        }
-        sr->addStretch(1);
-        l->addWidget(sw_row);
-        bl->addWidget(holder);
+void NoteEditor::_note_card(QWidget* body, const Json* note) {
+    QWidget* c = add_card(body)->body;
+    auto* l = box_of(c);
+    auto* title_cap = caption(c, "TITLE");
+    l->addWidget(title_cap);
+    l->addSpacing(6);
+    title_edit = field(c, note ? q(text_or(*note, "title")) : QString(), GLASS_HI, 12);
+    label_entry(title_edit, title_cap, "Title");
+    title_edit->setTextMargins(0, 8, 0, 8);
+    connect(title_edit, &QLineEdit::returnPressed, this, &NoteEditor::save); // Enter saves
+    l->addWidget(title_edit);
+    l->addSpacing(12);
+    auto* body_cap = caption(c, "NOTE");
+    l->addWidget(body_cap);
+    l->addSpacing(6);
+    body_edit = text_box(c, note ? q(text_or(*note, "body")) : QString(), body_cap, "Note", 8, 10);
+    saved_title_ = title_edit->text();
+    saved_body_ = body_edit->toPlainText();
+    l->addWidget(body_edit);
+    l->addSpacing(12);
+    l->addWidget(caption(c, "COLOUR"));
+    l->addSpacing(8);
+    auto* sw_row = frame(c, GLASS);
+    auto* sr = hbox(sw_row, 8);
+    for (const char* swatch_colour : NOTE_COLORS) {
+        auto* s = new NoteSwatch(sw_row, swatch_colour, [this, swatch_colour] { pick(swatch_colour); });
+        swatches.push_back(s);
+        sr->addWidget(s);
     }
-    pick(colour);
+    sr->addStretch(1);
+    l->addWidget(sw_row);
+}
 
-    // Second card: the reminder
-    {
-        auto* holder = frame(body, BG);
-        auto* h = vbox(holder);
-        h->setContentsMargins(6, 6, 6, 6);
-        auto* card = new Card(holder, BG, GLASS, BORDER);
-        h->addWidget(card);
-        auto* l = vbox(card->body);
-        auto [r, right] =
-            row(card->body, "Remind me about this note", "Rings with the same full-screen popup", GLASS);
-        remind_switch = new Switch(right, GLASS, remind, [this](bool on) { flip_remind(on); });
-        right->layout()->addWidget(remind_switch);
+void NoteEditor::_reminder_card(QWidget* body, HourMinute time) {
+    QWidget* c = add_card(body)->body;
+    auto [r, right] = row(c, "Remind me about this note", "Rings with the same full-screen popup", GLASS);
+    remind_switch = new Switch(right, GLASS, remind, [this](bool on) { flip_remind(on); });
+    right->layout()->addWidget(remind_switch);
+    remind_box = frame(c, GLASS);
+    auto* rl = vbox(remind_box);
+    rl->setContentsMargins(0, 6, 0, 0);
+    rl->addWidget(_date_row());
+    wheel = new TimeWheel(remind_box, GLASS, time.hour, time.minute, {}, 180, 36);
+    rl->addWidget(wheel);
+    _snooze_rows();
+    box_of(c)->addWidget(remind_box);
+    remind_box->setVisible(remind);
+    redraw_date();
+}
 
-        remind_box = frame(card->body, GLASS);
-        auto* rl = vbox(remind_box);
-        rl->setContentsMargins(0, 6, 0, 0);
-        auto* date_row = frame(remind_box, GLASS);
-        auto* dr = hbox(date_row);
-        dr->setContentsMargins(0, 10, 0, 4);
-        dr->addWidget(new IconButton(
-            date_row, "\u2039", [this] { step_day(-1); }, GLASS, GLASS_HI, TEXT, 32, 13, "Previous day"));
-        date_lbl = label(date_row, {}, 12, TEXT, GLASS, FS, true);
-        date_lbl->setContentsMargins(12, 0, 12, 0);
-        hold_date_width(date_lbl);
-        dr->addWidget(date_lbl);
-        dr->addWidget(new IconButton(
-            date_row, "\u203A", [this] { step_day(1); }, GLASS, GLASS_HI, TEXT, 32, 13, "Next day"));
-        dr->addStretch(1);
-        const QFont small(FS, 9);
-        dr->addWidget(new RButton(
-            date_row, "Today",
-            [this] {
-                date = day_of(app_.current());
-                redraw_date();
-            },
-            GLASS, GLASS_HI, TEAL, &small, 12, 6));
-        rl->addWidget(date_row);
-        wheel = new TimeWheel(remind_box, GLASS, hour, minute, {}, 180, 36);
-        rl->addWidget(wheel);
-        auto [sr, sright] = row(remind_box, "Snooze", {}, GLASS);
-        sright->layout()->addWidget(new Switch(sright, GLASS, snooze_on, [this](bool on) {
-            snooze_on = on;
-            chips->set_enabled(on);
-        }));
-        rl->addSpacing(6);
-        rl->addWidget(caption(remind_box, "SNOOZE DURATION"));
-        rl->addSpacing(6);
-        std::vector<ChipOption> mins;
-        for (int m : SNOOZE_CHOICES)
-            mins.emplace_back(Json(m), std::to_string(m) + " min");
-        // Two rows of four: eight chips in one row are wider than this window.
-        chips = new ChipBar(
-            remind_box, GLASS, mins, snooze_min, [this](const Json& v) { snooze_min = v; }, TEAL, 4);
-        chips->set_enabled(snooze_on);
-        rl->addWidget(chips);
-        l->addWidget(remind_box);
-        remind_box->setVisible(remind);
-        redraw_date();
-        bl->addWidget(holder);
-    }
-    bl->addStretch(1);
+QWidget* NoteEditor::_date_row() {
+    auto* date_row = frame(remind_box, GLASS);
+    auto* dr = hbox(date_row);
+    dr->setContentsMargins(0, 10, 0, 4);
+    date_lbl = day_stepper(date_row, [this](int d) { step_day(d); },
+                           {.button = 32, .glyph = 13, .text = 12, .pad = 12});
+    dr->addStretch(1);
+    const QFont small = font_of(FS, 9);
+    dr->addWidget(new RButton(
+        date_row, "Today",
+        [this] {
+            date = day_of(notes_.current());
+            redraw_date();
+        },
+        GLASS, GLASS_HI, TEAL, &small, 12, 6));
+    return date_row;
+}
 
+void NoteEditor::_snooze_rows() {
+    auto* rl = box_of(remind_box);
+    auto [sr, sright] = row(remind_box, "Snooze", {}, GLASS);
+    sright->layout()->addWidget(new Switch(sright, GLASS, snooze_on, [this](bool on) {
+        snooze_on = on;
+        chips->set_enabled(on);
+    }));
+    rl->addSpacing(6);
+    rl->addWidget(caption(remind_box, "SNOOZE DURATION"));
+    rl->addSpacing(6);
+    // Two rows of four: eight chips in one row are wider than this window.
+    chips = snooze_chips(
+        remind_box, snooze_min, [this](const Json& v) { snooze_min = v; }, 4);
+    chips->set_enabled(snooze_on);
+    rl->addWidget(chips);
+}
+
+QWidget* NoteEditor::_button_row() {
     auto* buttons = frame(this, BG);
     auto* btl = hbox(buttons);
     btl->setContentsMargins(22, 14, 22, 14);
-    const QFont save_font(FS, 11, QFont::Bold), cancel_font(FS, 10);
+    const QFont save_font = font_of(FS, 11, true), cancel_font = font_of(FS, 10);
     btl->addWidget(new RButton(
         buttons, "\u2713  Save note", [this] { save(); }, BG, TEAL, INK_ON_ACCENT, &save_font, 22, 12));
     btl->addSpacing(8);
     btl->addWidget(new RButton(
         buttons, "Cancel", [this] { close(); }, BG, GLASS_HI, MUTED, &cancel_font, 18, 12));
     btl->addStretch(1);
-    outer->addWidget(buttons);
+    return buttons;
 }
 
 void NoteEditor::pick(const std::string& c) {
@@ -488,7 +472,6 @@ void NoteEditor::wheelEvent(QWheelEvent* e) {
 }
 
 void NoteEditor::save() {
-    Store& store = app_.store();
     const QString title = title_edit->text().trimmed();
     const QString body = body_edit->toPlainText().trimmed();
     if (title.isEmpty() && body.isEmpty()) {
@@ -497,57 +480,63 @@ void NoteEditor::save() {
     }
     // Saving rewrites or removes the note's alarm: not while it rings.
     if (!note_id.empty()) {
-        if (const Json* a = store.alarm_for_note(note_id); a && app_.refuse_ringing(text_or(*a, "id")))
+        if (const Json* a = notes_.store().alarm_for_note(note_id);
+            a && notes_.refuse_ringing(text_or(*a, "id")))
             return;
     }
-    Json& notes = store.notes();
-    if (!notes.is_array())
-        notes = Json::array();
-    Json* note = note_id.empty() ? nullptr : find_note(notes, note_id);
-    if (note) {
-        (*note)["title"] = title.toStdString();
-        (*note)["body"] = body.toStdString();
-        (*note)["color"] = colour;
-    } else {
-        // A new note, or one deleted while the editor was open: keep what was typed.
-        note_id = random_id(10);
-        Json n = Json::object();
-        n["id"] = note_id;
-        n["title"] = title.toStdString();
-        n["body"] = body.toStdString();
-        n["color"] = colour;
-        n["created"] = format_iso(app_.current(), ' ');
-        notes.insert(notes.begin(), std::move(n));
-    }
-    Json* alarm = store.alarm_for_note(note_id);
-    bool saved = false;
+    _write_note(title, body);
     QString done = "Note saved";
-    if (remind) {
-        auto [hour, minute] = wheel->get();
-        const LocalDateTime when = at(date, hour, minute);
-        Json a = alarm ? *alarm : new_alarm(store.settings(), app_.current(), when);
-        a["title"] = title.isEmpty() ? std::string("Sticky note reminder") : title.toStdString();
-        a["details"] = body.toStdString();
-        a["category"] = "Personal";
-        a["note_id"] = note_id;
-        a["snooze_on"] = snooze_on;
-        a["snooze_min"] = snooze_min;
-        mark_edited(a, when);
-        saved = store.upsert(a); // saves, the note included
-        done = q("Note saved \u2022 reminder " + format_time(when, "%d %b %I:%M %p"));
-    } else {
-        if (alarm)
-            store.delete_alarm(text_or(*alarm, "id"));
-        saved = store.save();
-    }
     // A failed save keeps the editor open with what was typed; the red line says why.
-    if (!saved)
+    if (!_write_reminder(title, body, done))
         return;
     saved_title_ = title_edit->text();
     saved_body_ = body_edit->toPlainText();
-    app_.set_status(done);
+    notes_.set_status(done);
     close();
-    app_.show("notes");
+    notes_.show("notes");
+}
+
+void NoteEditor::_write_note(const QString& title, const QString& body) {
+    Json& notes = notes_.store().notes();
+    if (!notes.is_array())
+        notes = Json::array();
+    if (Json* note = note_id.empty() ? nullptr : find_note(notes, note_id)) {
+        (*note)["title"] = title.toStdString();
+        (*note)["body"] = body.toStdString();
+        (*note)["color"] = colour;
+        return;
+    }
+    // A new note, or one deleted while the editor was open: keep what was typed.
+    note_id = random_id(10);
+    Json n = Json::object();
+    n["id"] = note_id;
+    n["title"] = title.toStdString();
+    n["body"] = body.toStdString();
+    n["color"] = colour;
+    n["created"] = format_iso(notes_.current(), ' ');
+    notes.insert(notes.begin(), std::move(n));
+}
+
+bool NoteEditor::_write_reminder(const QString& title, const QString& body, QString& done) {
+    Store& store = notes_.store();
+    Json* alarm = store.alarm_for_note(note_id);
+    if (!remind) {
+        if (alarm)
+            store.delete_alarm(text_or(*alarm, "id"));
+        return store.save();
+    }
+    auto [hour, minute] = wheel->get();
+    const LocalDateTime when = at(date, hour, minute);
+    Json a = alarm ? *alarm : new_alarm(store.settings(), notes_.current(), when);
+    a["title"] = title.isEmpty() ? std::string("Sticky note reminder") : title.toStdString();
+    a["details"] = body.toStdString();
+    a["category"] = "Personal";
+    a["note_id"] = note_id;
+    a["snooze_on"] = snooze_on;
+    a["snooze_min"] = snooze_min;
+    mark_edited(a, when);
+    done = q("Note saved \u2022 reminder " + format_time(when, "%d %b %I:%M %p"));
+    return store.upsert(a); // saves, the note included
 }
 
 bool NoteEditor::unsaved() const {
@@ -562,11 +551,11 @@ void NoteEditor::keyPressEvent(QKeyEvent* e) {
             close();
             return;
         }
-        app_.ask(this, "Discard note", "Discard the text typed in this note?",
-                 [self = QPointer<NoteEditor>(this)](bool yes) {
-                     if (yes && self)
-                         self->close();
-                 });
+        notes_.ask(this, "Discard note", "Discard the text typed in this note?",
+                   [self = QPointer<NoteEditor>(this)](bool yes) {
+                       if (yes && self)
+                           self->close();
+                   });
         return;
     }
     QDialog::keyPressEvent(e);
@@ -574,8 +563,9 @@ void NoteEditor::keyPressEvent(QKeyEvent* e) {
 
 // ------------------------------------------------------------------ pinned note
 
-PinnedNote::PinnedNote(NotesPage& app, const Json& note)
-    : QWidget(app.root, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), app_(app) {
+PinnedNote::PinnedNote(NotesPage& notes, const Json& note)
+    : QWidget(notes.window(), Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      notes_(notes) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Tockwell Note");
     const std::string c = drawable(note_colour(note));
@@ -584,14 +574,31 @@ PinnedNote::PinnedNote(NotesPage& app, const Json& note)
     setPalette(pal);
     setAutoFillBackground(true);
     setFixedSize(S(300), S(236));
-
-    std::erase_if(app_.pinned, [](const QPointer<QWidget>& p) { return p.isNull(); });
-    const int open = static_cast<int>(app_.pinned.size());
-    const QScreen* screen = app.root->screen() ? app.root->screen() : QGuiApplication::primaryScreen();
-    const int sw = screen ? screen->geometry().width() : 1920;
-    move(sw - S(350), S(90) + S(24) * (open % 6));
+    _place();
 
     auto* l = vbox(this);
+    l->addWidget(_title_bar(c));
+    l->addWidget(_content(note, c), 1);
+    auto* brand = label(this, BRAND, 8, shade(c, 0.55), c);
+    brand->setAlignment(Qt::AlignCenter);
+    brand->setContentsMargins(0, 6, 0, 6);
+    l->addWidget(brand);
+
+    notes_.pinned.emplace_back(this);
+    show();
+}
+
+void PinnedNote::_place() {
+    // Stacked down the right of the screen, six deep, then from the top again.
+    std::erase_if(notes_.pinned, [](const QPointer<QWidget>& p) { return p.isNull(); });
+    const int open = static_cast<int>(notes_.pinned.size());
+    const QScreen* screen =
+        notes_.window()->screen() ? notes_.window()->screen() : QGuiApplication::primaryScreen();
+    const int sw = screen ? screen->geometry().width() : 1920;
+    move(sw - S(350), S(90) + S(24) * (open % 6));
+}
+
+QWidget* PinnedNote::_title_bar(const std::string& c) {
     bar_ = frame(this, shade(c, 0.84));
     auto* bl = hbox(bar_);
     auto* name = label(bar_, "  Tockwell Note", 9, "#20160a", shade(c, 0.84), FS, true);
@@ -601,7 +608,7 @@ PinnedNote::PinnedNote(NotesPage& app, const Json& note)
     auto* x = new QPushButton("\u2715", bar_);
     x->setFlat(true);
     x->setCursor(Qt::PointingHandCursor);
-    x->setFont(QFont(FS, 10, QFont::Bold));
+    x->setFont(font_of(FS, 10, true));
     x->setStyleSheet(QString("QPushButton { background: %1; color: #20160a; border: none; padding: 2px 8px; }"
                              "QPushButton:pressed { background: %2; }")
                          .arg(q(shade(c, 0.84)), q(shade(c, 0.72))));
@@ -610,11 +617,14 @@ PinnedNote::PinnedNote(NotesPage& app, const Json& note)
     connect(x, &QPushButton::clicked, this, &QWidget::close);
     bl->addWidget(x);
     bl->addSpacing(6);
-    l->addWidget(bar_);
+    // A press anywhere on the bar, its text and button included, starts a drag.
     bar_->installEventFilter(this);
     for (QWidget* w : bar_->findChildren<QWidget*>())
         w->installEventFilter(this);
+    return bar_;
+}
 
+QWidget* PinnedNote::_content(const Json& note, const std::string& c) {
     const std::string title = text_or(note, "title");
     auto* content = frame(this, c);
     auto* cl = vbox(content);
@@ -626,14 +636,7 @@ PinnedNote::PinnedNote(NotesPage& app, const Json& note)
     body->setObjectName("pinned_body");
     body->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored); // cut off what does not fit
     cl->addWidget(body, 1);
-    l->addWidget(content, 1);
-    auto* brand = label(this, BRAND, 8, shade(c, 0.55), c);
-    brand->setAlignment(Qt::AlignCenter);
-    brand->setContentsMargins(0, 6, 0, 6);
-    l->addWidget(brand);
-
-    app_.pinned.emplace_back(this);
-    show();
+    return content;
 }
 
 void PinnedNote::_grab(QPoint global) {
@@ -658,7 +661,8 @@ bool PinnedNote::eventFilter(QObject* o, QEvent* e) {
 }
 
 void PinnedNote::closeEvent(QCloseEvent* e) {
-    std::erase_if(app_.pinned, [this](const QPointer<QWidget>& p) { return p.isNull() || p.data() == this; });
+    std::erase_if(notes_.pinned,
+                  [this](const QPointer<QWidget>& p) { return p.isNull() || p.data() == this; });
     QWidget::closeEvent(e);
 }
 

@@ -5,6 +5,7 @@
 
 #include "model/records.h"
 #include "pages/page.h"
+#include "pages/page_parts.h"
 
 #include <QDialog>
 #include <QPoint>
@@ -46,8 +47,20 @@ public:
     void _del_note(std::string note_id);
     // Opens the modal editor for the note with that id, or for a new note; returns at once.
     QWidget* note_editor(const std::string& note_id = {});
+    // Closes every pinned note (the program quits).
+    void close_pinned() {
+        for (auto& p : pinned)
+            if (p)
+                p->close();
+    }
 
     std::vector<QPointer<QWidget>> pinned;
+
+private:
+    // The cards, three to a row, built a batch at a time as the view nears their end.
+    void _notes_grid(ScrollArea* area);
+    QLabel* _alarm_badge(QWidget* card, const Json& alarm, const std::string& c);
+    QWidget* _card_buttons(QWidget* card, const Json& note, const std::string& c);
 };
 
 // One note colour to pick: a radio button named by its colour, checked when chosen.
@@ -77,7 +90,7 @@ private:
 class NoteEditor : public QDialog {
     Q_OBJECT
 public:
-    NoteEditor(NotesPage& app, const std::string& note_id);
+    NoteEditor(NotesPage& notes, const std::string& note_id);
 
     void pick(const std::string& colour);
     void redraw_date();
@@ -111,7 +124,19 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    NotesPage& app_;
+    // The editor's blocks, top to bottom.
+    QWidget* _header();
+    QWidget* _scroll_area(); // returns the area's body
+    void _note_card(QWidget* body, const Json* note);
+    void _reminder_card(QWidget* body, parts::HourMinute time);
+    QWidget* _date_row();
+    void _snooze_rows();
+    QWidget* _button_row();
+    // Saving: the note itself, then its alarm (or its removal) and the store.
+    void _write_note(const QString& title, const QString& body);
+    bool _write_reminder(const QString& title, const QString& body, QString& done);
+
+    NotesPage& notes_;
     QString saved_title_, saved_body_;
 };
 
@@ -119,7 +144,7 @@ private:
 class PinnedNote : public QWidget {
     Q_OBJECT
 public:
-    PinnedNote(NotesPage& app, const Json& note);
+    PinnedNote(NotesPage& notes, const Json& note);
     void _grab(QPoint global);
     void _drag(QPoint global);
 
@@ -128,7 +153,11 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    NotesPage& app_;
+    void _place();
+    QWidget* _title_bar(const std::string& c);
+    QWidget* _content(const Json& note, const std::string& c);
+
+    NotesPage& notes_;
     QWidget* bar_ = nullptr;
     QPoint offset_;
 };

@@ -22,7 +22,6 @@
 #include "model/settings.h"
 #include "model/text.h"
 #include "pages/page_parts.h"
-#include "pages/shell.h"
 #include "platform/platform.h"
 #include "ringing/preview.h"
 #include "ringing/sounds.h"
@@ -30,6 +29,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QTimer>
+#include <array>
 #include <memory>
 
 namespace tw {
@@ -69,9 +69,22 @@ constexpr const char* UPDATES_HELP = "Point every office PC at one shared folder
 constexpr const char* UPDATES_EXAMPLE = "e.g.  /srv/tockwell    or    https://updates.example.com/tockwell";
 #endif
 
-QLabel* caption(QWidget* parent, const QString& text, const char* colour = MUTED) {
-    return label(parent, text, 8, colour, GLASS, FS, true);
-}
+// A settings switch: its key, title and help line.
+struct ToggleRow {
+    const char* key;
+    const char* title;
+    const char* sub;
+};
+
+constexpr auto RINGING_TOGGLES = std::to_array<ToggleRow>({
+    {"force_volume", "Force maximum volume", FORCE_VOLUME_HELP},
+    {"fullscreen", "Full-screen takeover popup", "The alarm covers the whole screen instead of a window."},
+    {"keep_on_top", "Always stay on top", "Re-lifts the popup every second so nothing can hide it."},
+#ifdef _WIN32
+    {"wake_for_alarms", "Wake the PC for alarms",
+     "Wakes a sleeping PC for the next alarm. Needs Windows' \"Allow wake timers\" power option."},
+#endif
+});
 
 QLabel* small(QWidget* parent, const QString& text, int size = 9) {
     return label(parent, text, size, MUTED, GLASS);
@@ -91,16 +104,17 @@ QWidget* divider(QWidget* parent) {
     return line;
 }
 
-// A card in the page body, 6 px from everything around it (last: 18 px below).
-Card* settings_card(QWidget* body, int bottom = 6) {
-    auto* holder = frame(body, BG);
-    auto* l = vbox(holder);
-    l->setContentsMargins(6, 6, 6, bottom);
-    auto* card = new Card(holder, BG, GLASS, BORDER);
-    l->addWidget(card);
-    box_of(body)->addWidget(holder);
-    vbox(card->body);
-    return card;
+// A wrapped help line of the given width.
+void help_text(QWidget* card, const QString& text, int width) {
+    auto* help = small(card, text);
+    help->setWordWrap(true);
+    // A fixed size: the page's layout does not ask wrapped labels for their height.
+    help->setFixedSize(S(width), help->heightForWidth(S(width)));
+    box_of(card)->addWidget(help, 0, Qt::AlignLeft);
+}
+
+QFont button_font(bool bold) {
+    return font_of(FS, 9, bold);
 }
 
 // A stored number as the whole number its chip holds; the default when unreadable.
@@ -112,7 +126,7 @@ void set_line(QLabel* line, const QString& text, const char* colour, bool bold =
     if (!line)
         return;
     line->setText(text);
-    line->setFont(QFont(FS, 9, bold ? QFont::Bold : QFont::Normal));
+    line->setFont(font_of(FS, 9, bold));
     QPalette pal = line->palette();
     pal.setColor(QPalette::WindowText, qcolor(colour));
     line->setPalette(pal);
@@ -190,285 +204,266 @@ void SettingsPage::_page_settings() {
     page_title(
         "Settings",
         QString("%1 %2  \u2022  %3 build").arg(APP_NAME, APP_VERSION, packaged ? "portable" : "script"));
-    ScrollArea* area = scroll_area();
-    QWidget* body = area->body;
-    const Json& s = store_.settings();
-    const QFont button_bold(FS, 9, QFont::Bold);
-    const QFont button_plain(FS, 9);
-
-    // 1. When an alarm rings
-    {
-        Card* card = settings_card(body);
-        auto* l = box_of(card->body);
-        l->addWidget(caption(card->body, "WHEN AN ALARM RINGS", TEAL));
-        l->addSpacing(4);
-        toggle(card->body, "force_volume", "Force maximum volume", FORCE_VOLUME_HELP);
-        divider(card->body);
-        toggle(card->body, "fullscreen", "Full-screen takeover popup",
-               "The alarm covers the whole screen instead of a window.");
-        divider(card->body);
-        toggle(card->body, "keep_on_top", "Always stay on top",
-               "Re-lifts the popup every second so nothing can hide it.");
-#ifdef _WIN32
-        divider(card->body);
-        toggle(card->body, "wake_for_alarms", "Wake the PC for alarms",
-               "Wakes a sleeping PC for the next alarm. Needs Windows' \"Allow wake timers\" power option.");
-#endif
-    }
-
-    // 2. Defaults for new alarms
-    {
-        Card* card = settings_card(body);
-        auto* l = box_of(card->body);
-        l->addWidget(caption(card->body, "DEFAULT SNOOZE DURATION"));
-        l->addSpacing(8);
-        std::vector<ChipOption> mins;
-        for (int m : SNOOZE_CHOICES)
-            mins.emplace_back(Json(m), std::to_string(m) + " min");
-        auto* snooze =
-            new ChipBar(card->body, GLASS, mins, whole(s, "snooze_minutes"), [this](const Json& v) {
-                store_.settings()["snooze_minutes"] = v;
-                if (store_.save())
-                    set_status("Default snooze saved");
-            });
-        snooze->setObjectName("chips:snooze_minutes");
-        l->addWidget(snooze);
-        l->addSpacing(16);
-        l->addWidget(caption(card->body, "DEFAULT ALARM SOUND"));
-        l->addSpacing(8);
-        std::vector<ChipOption> sounds;
-        for (auto name : ALARM_SOUNDS)
-            sounds.emplace_back(std::string(name));
-        auto* sound = new ChipBar(card->body, GLASS, sounds, Json(setting_text(s, "sound")),
-                                  [this](const Json& v) { snd(v); });
-        sound->setObjectName("chips:sound");
-        l->addWidget(sound);
-    }
-
-    // 3. Backdrop
-    {
-        Card* card = settings_card(body);
-        auto* l = box_of(card->body);
-        l->addWidget(caption(card->body, "BACKGROUND", TEAL));
-        l->addSpacing(8);
-        std::vector<ChipOption> modes;
-        for (const auto& p : BACKDROPS)
-            modes.emplace_back(std::string(p.name));
-        modes.emplace_back(Json("Image"), "My picture\u2026");
-        auto* bg = new ChipBar(
-            card->body, GLASS, modes, Json(setting_text(s, "bg_mode")), [this](const Json& v) { set_bg(v); },
-            TEAL, 6);
-        bg->setObjectName("chips:bg_mode");
-        l->addWidget(bg);
-        const std::string image = setting_text(s, "bg_image");
-        if (setting_text(s, "bg_mode") == "Image" && !image.empty()) {
-            l->addSpacing(8);
-            auto* name = small(card->body, q(std::filesystem::path(image).filename().string()), 8);
-            name->setObjectName("bg_file");
-            l->addWidget(name);
-        }
-        auto repaint_after = [this](const char* key) {
-            return [this, key](const Json& v) {
-                store_.settings()[key] = v;
-                store_.save();
-                repaint_backdrop();
-            };
-        };
-        l->addSpacing(14);
-        l->addWidget(caption(card->body, "BLUR"));
-        l->addSpacing(6);
-        std::vector<ChipOption> blurs;
-        for (int v : {0, 6, 14, 24, 40})
-            blurs.emplace_back(Json(v), v == 0 ? std::string("off") : std::to_string(v));
-        auto* blur = new ChipBar(card->body, GLASS, blurs, whole(s, "bg_blur"), repaint_after("bg_blur"));
-        blur->setObjectName("chips:bg_blur");
-        l->addWidget(blur);
-        l->addSpacing(14);
-        l->addWidget(caption(card->body, "DIM  \u2014  higher keeps buttons and text clearer"));
-        l->addSpacing(6);
-        std::vector<ChipOption> dims;
-        for (int v : {25, 40, 55, 70, 85})
-            dims.emplace_back(Json(v), std::to_string(v) + "%");
-        auto* dim = new ChipBar(card->body, GLASS, dims, whole(s, "bg_dim"), repaint_after("bg_dim"));
-        dim->setObjectName("chips:bg_dim");
-        l->addWidget(dim);
-    }
-
-    // 4. App
-    {
-        Card* card = settings_card(body);
-        auto* l = box_of(card->body);
-        l->addWidget(caption(card->body, "APP", TEAL));
-        l->addSpacing(4);
-        toggle(card->body, "click_sound", "Button click sound", "A small tick when you press a control.");
-        divider(card->body);
-        toggle(card->body, "close_to_tray", "Keep running in the background", close_to_tray_help());
-        divider(card->body);
-        auto [r, right] =
-            row(card->body, STARTUP_TITLE, "Added automatically the first time it runs.", GLASS);
-        (void)r;
-        const bool exists = startup_exists();
-        auto* start = new RButton(
-            right, exists ? "Remove" : "Add", [this] { _toggle_startup(); }, GLASS, exists ? GLASS_HI : TEAL,
-            exists ? RED : INK_ON_ACCENT, &button_bold, 16, 8);
-        start->setObjectName("startup");
-        box_of(right)->addWidget(start);
-        divider(card->body);
-        l->addSpacing(10);
-        l->addWidget(caption(card->body, "GREETING NAME  (shown in the header)"));
-        l->addSpacing(8);
-        const std::string mode = setting_text(s, "name_mode");
-        std::vector<ChipOption> names{
-            {Json("account"), "PC user  (" + account_name() + ")"},
-            {Json("pc"), "Computer name  (" + pc_name() + ")"},
-            {Json("custom"), "Custom"},
-        };
-        auto* chips = new ChipBar(
-            card->body, GLASS, names, Json(mode), [this](const Json& v) { name_mode(v); }, TEAL, 3);
-        chips->setObjectName("chips:name_mode");
-        l->addWidget(chips);
-        name_box = new QWidget(card->body);
-        auto* nl = vbox(name_box);
-        nl->setContentsMargins(0, 10, 0, 0);
-        user_entry = field(name_box, q(setting_text(s, "user")), GLASS_HI);
-        user_entry->setObjectName("user");
-        label_entry(user_entry, nullptr, "Greeting name");
-        user_entry->setTextMargins(0, 7, 0, 7);
-        connect(user_entry, &QLineEdit::editingFinished, this, &SettingsPage::save_user);
-        nl->addWidget(user_entry);
-        l->addWidget(name_box);
-        name_box->setVisible(mode == "custom");
-    }
-
-    // 5. Calendar feed
-    {
-        Card* card = settings_card(body);
-        auto* l = box_of(card->body);
-        auto* cal_cap = caption(card->body, "GOOGLE CALENDAR", TEAL);
-        l->addWidget(cal_cap);
-        l->addSpacing(6);
-        auto* help =
-            small(card->body, "In Google Calendar open the calendar's \u22EE menu \u203A Settings \u203A "
-                              "\"Secret address in iCal format\" and paste that link here. Every event then "
-                              "shows up as an alarm - no sign-in needed on this PC.");
-        help->setWordWrap(true);
-        // A fixed size: the page's layout does not ask wrapped labels for their height.
-        help->setFixedSize(S(640), help->heightForWidth(S(640)));
-        l->addWidget(help, 0, Qt::AlignLeft);
-        l->addSpacing(10);
-        // The link is a secret: the entry shows masks only, and holds a stand-in
-        // for a stored link rather than the link itself.
-        cal_entry =
-            field(card->body, setting_text(s, "gcal_url").empty() ? QString() : LINK_STAND_IN, GLASS_HI);
-        cal_entry->setObjectName("gcal_url");
-        label_entry(cal_entry, cal_cap, "Secret calendar link");
-        cal_entry->setEchoMode(QLineEdit::Password);
-        cal_entry->setTextMargins(0, 7, 0, 7);
-        cal_entry->installEventFilter(new SelectStandIn(cal_entry));
-        connect(cal_entry, &QLineEdit::editingFinished, this, &SettingsPage::save_cal);
-        l->addWidget(cal_entry);
-        l->addSpacing(14);
-        l->addWidget(caption(card->body, "RING THIS LONG BEFORE THE EVENT"));
-        l->addSpacing(6);
-        std::vector<ChipOption> leads;
-        for (int m : {0, 5, 10, 15, 30, 60})
-            leads.emplace_back(Json(m), m == 0 ? std::string("at start") : std::to_string(m) + " min");
-        auto* lead = new ChipBar(card->body, GLASS, leads, whole(s, "gcal_lead"), [this](const Json& v) {
-            store_.settings()["gcal_lead"] = v;
-            store_.save();
-        });
-        lead->setObjectName("chips:gcal_lead");
-        l->addWidget(lead);
-        l->addSpacing(14);
-        gstat = small(card->body, gcal_syncing ? QString("Syncing\u2026") : gstat_text(store_));
-        gstat->setObjectName("gstat");
-        l->addWidget(gstat);
-        l->addSpacing(8);
-        auto* buttons = new QWidget(card->body);
-        auto* bl = hbox(buttons, 0);
-        auto* sync = new RButton(
-            buttons, "Sync now", [this] { do_sync(); }, GLASS, TEAL, INK_ON_ACCENT, &button_bold, 16, 9);
-        sync->setObjectName("sync_now");
-        bl->addWidget(sync);
-        bl->addSpacing(8);
-        auto* clear = new RButton(
-            buttons, "Remove imported", [this] { do_clear(); }, GLASS, GLASS_HI, RED, &button_plain, 14, 9);
-        clear->setObjectName("remove_imported");
-        bl->addWidget(clear);
-        auto [auto_row, auto_right] = row(buttons, "  Sync automatically", {}, GLASS);
-        auto* sw = new Switch(auto_right, GLASS, setting_flag(s, "gcal_auto"), [this](bool v) {
-            store_.settings()["gcal_auto"] = v;
-            store_.save();
-        });
-        sw->setObjectName("switch:gcal_auto");
-        box_of(auto_right)->addWidget(sw);
-        bl->setStretchFactor(auto_row, 1); // row() put it into the layout
-        l->addWidget(buttons);
-    }
-
-    // 6. Updates
-    {
-        Card* card = settings_card(body);
-        auto* l = box_of(card->body);
-        auto* src_cap = caption(card->body, "UPDATES", TEAL);
-        l->addWidget(src_cap);
-        l->addSpacing(6);
-        auto* help = small(card->body, UPDATES_HELP);
-        help->setWordWrap(true);
-        // A fixed size: the page's layout does not ask wrapped labels for their height.
-        help->setFixedSize(S(620), help->heightForWidth(S(620)));
-        l->addWidget(help, 0, Qt::AlignLeft);
-        l->addSpacing(10);
-        src_entry = field(card->body, q(setting_text(s, "update_source")), GLASS_HI);
-        src_entry->setObjectName("update_source");
-        label_entry(src_entry, src_cap, "Update source");
-        src_entry->setTextMargins(0, 7, 0, 7);
-        connect(src_entry, &QLineEdit::editingFinished, this, &SettingsPage::save_src);
-        l->addWidget(src_entry);
-        l->addSpacing(6);
-        l->addWidget(small(card->body, UPDATES_EXAMPLE, 8));
-        l->addSpacing(10 + 2);
-        ustat =
-            label(card->body, update_working ? QString(CHECKING_TEXT) : QString(), 9, TEAL, GLASS, FS, true);
-        ustat->setObjectName("ustat");
-        l->addWidget(ustat);
-        l->addSpacing(8);
-        auto* buttons = new QWidget(card->body);
-        auto* bl = hbox(buttons, 0);
-        auto* check = new RButton(
-            buttons, "Check for updates", [this] { do_check(); }, GLASS, TEAL, INK_ON_ACCENT, &button_bold,
-            16, 9);
-        check->setObjectName("check_updates");
-        bl->addWidget(check);
-        auto [auto_row, auto_right] = row(buttons, "  Check on every start", {}, GLASS);
-        auto* sw = new Switch(auto_right, GLASS, setting_flag(s, "auto_update"), [this](bool v) {
-            store_.settings()["auto_update"] = v;
-            store_.save();
-        });
-        sw->setObjectName("switch:auto_update");
-        box_of(auto_right)->addWidget(sw);
-        bl->setStretchFactor(auto_row, 1); // row() put it into the layout
-        l->addWidget(buttons);
-    }
-
-    // 7. About
-    {
-        Card* card = settings_card(body, 18);
-        auto* l = box_of(card->body);
-        l->addWidget(small(card->body, "Data file:  " + q(store_.file().string()), 8), 0, Qt::AlignLeft);
-        l->addSpacing(8);
-        l->addWidget(label(card->body, QString("%1 %2  \u2022  %3").arg(APP_NAME, APP_VERSION, BRAND), 9,
-                           TEAL, GLASS, FS, true),
-                     0, Qt::AlignLeft);
-        l->addSpacing(10);
-        auto* quit = new RButton(
-            card->body, "Quit Tockwell completely", [this] { really_quit(); }, GLASS, RED, "#20090c",
-            &button_bold, 16, 9);
-        quit->setObjectName("quit");
-        quit->setToolTip("Quit Tockwell completely (Ctrl+Q asks first)");
-        l->addWidget(quit, 0, Qt::AlignLeft);
-    }
+    QWidget* body = scroll_area()->body;
+    _ringing_card(body);
+    _defaults_card(body);
+    _backdrop_card(body);
+    _app_card(body);
+    _calendar_card(body);
+    _updates_card(body);
+    _about_card(body);
     box_of(body)->addStretch(1);
+}
+
+void SettingsPage::_ringing_card(QWidget* body) {
+    QWidget* c = add_card(body)->body;
+    auto* l = box_of(c);
+    l->addWidget(caption(c, "WHEN AN ALARM RINGS", TEAL));
+    l->addSpacing(4);
+    for (size_t i = 0; i < RINGING_TOGGLES.size(); ++i) {
+        if (i > 0)
+            divider(c);
+        toggle(c, RINGING_TOGGLES[i].key, RINGING_TOGGLES[i].title, RINGING_TOGGLES[i].sub);
+    }
+}
+
+void SettingsPage::_defaults_card(QWidget* body) {
+    const Json& s = store_.settings();
+    QWidget* c = add_card(body)->body;
+    auto* l = box_of(c);
+    l->addWidget(caption(c, "DEFAULT SNOOZE DURATION"));
+    l->addSpacing(8);
+    auto* snooze = snooze_chips(c, whole(s, "snooze_minutes"), [this](const Json& v) {
+        store_.settings()["snooze_minutes"] = v;
+        if (store_.save())
+            set_status("Default snooze saved");
+    });
+    snooze->setObjectName("chips:snooze_minutes");
+    l->addWidget(snooze);
+    l->addSpacing(16);
+    l->addWidget(caption(c, "DEFAULT ALARM SOUND"));
+    l->addSpacing(8);
+    l->addWidget(setting_chips(c, "sound", name_chips(ALARM_SOUNDS), Json(setting_text(s, "sound")),
+                               [this](const Json& v) { snd(v); }));
+}
+
+void SettingsPage::_backdrop_card(QWidget* body) {
+    const Json& s = store_.settings();
+    QWidget* c = add_card(body)->body;
+    auto* l = box_of(c);
+    l->addWidget(caption(c, "BACKGROUND", TEAL));
+    l->addSpacing(8);
+    std::vector<ChipOption> modes = name_chips(BACKDROPS);
+    modes.emplace_back(Json("Image"), "My picture\u2026");
+    l->addWidget(setting_chips(
+        c, "bg_mode", modes, Json(setting_text(s, "bg_mode")), [this](const Json& v) { pick_backdrop(v); },
+        6));
+    const std::string image = setting_text(s, "bg_image");
+    if (setting_text(s, "bg_mode") == "Image" && !image.empty()) {
+        l->addSpacing(8);
+        auto* name = small(c, q(std::filesystem::path(image).filename().string()), 8);
+        name->setObjectName("bg_file");
+        l->addWidget(name);
+    }
+    auto repaint_after = [this](const char* key) {
+        return [this, key](const Json& v) {
+            store_.settings()[key] = v;
+            store_.save();
+            repaint_backdrop();
+        };
+    };
+    l->addSpacing(14);
+    l->addWidget(caption(c, "BLUR"));
+    l->addSpacing(6);
+    const auto blurs = number_chips(std::array{0, 6, 14, 24, 40},
+                                    [](int v) { return v == 0 ? std::string("off") : std::to_string(v); });
+    l->addWidget(setting_chips(c, "bg_blur", blurs, whole(s, "bg_blur"), repaint_after("bg_blur")));
+    l->addSpacing(14);
+    l->addWidget(caption(c, "DIM  \u2014  higher keeps buttons and text clearer"));
+    l->addSpacing(6);
+    const auto dims =
+        number_chips(std::array{25, 40, 55, 70, 85}, [](int v) { return std::to_string(v) + "%"; });
+    l->addWidget(setting_chips(c, "bg_dim", dims, whole(s, "bg_dim"), repaint_after("bg_dim")));
+}
+
+void SettingsPage::_app_card(QWidget* body) {
+    QWidget* c = add_card(body)->body;
+    auto* l = box_of(c);
+    l->addWidget(caption(c, "APP", TEAL));
+    l->addSpacing(4);
+    toggle(c, "click_sound", "Button click sound", "A small tick when you press a control.");
+    divider(c);
+    toggle(c, "close_to_tray", "Keep running in the background", close_to_tray_help());
+    divider(c);
+    _startup_row(c);
+    divider(c);
+    l->addSpacing(10);
+    _greeting_name(c);
+}
+
+void SettingsPage::_startup_row(QWidget* card) {
+    auto [r, right] = row(card, STARTUP_TITLE, "Added automatically the first time it runs.", GLASS);
+    (void)r;
+    const bool exists = startup_exists();
+    const QFont bold = button_font(true);
+    auto* start = new RButton(
+        right, exists ? "Remove" : "Add", [this] { _toggle_startup(); }, GLASS, exists ? GLASS_HI : TEAL,
+        exists ? RED : INK_ON_ACCENT, &bold, 16, 8);
+    start->setObjectName("startup");
+    box_of(right)->addWidget(start);
+}
+
+void SettingsPage::_greeting_name(QWidget* card) {
+    auto* l = box_of(card);
+    l->addWidget(caption(card, "GREETING NAME  (shown in the header)"));
+    l->addSpacing(8);
+    const std::string mode = setting_text(store_.settings(), "name_mode");
+    std::vector<ChipOption> names{
+        {Json("account"), "PC user  (" + account_name() + ")"},
+        {Json("pc"), "Computer name  (" + pc_name() + ")"},
+        {Json("custom"), "Custom"},
+    };
+    l->addWidget(setting_chips(
+        card, "name_mode", names, Json(mode), [this](const Json& v) { name_mode(v); }, 3));
+    name_box = new QWidget(card);
+    auto* nl = vbox(name_box);
+    nl->setContentsMargins(0, 10, 0, 0);
+    user_entry = setting_entry(name_box, "user", q(setting_text(store_.settings(), "user")), nullptr,
+                               "Greeting name", &SettingsPage::save_user);
+    nl->addWidget(user_entry);
+    l->addWidget(name_box);
+    name_box->setVisible(mode == "custom");
+}
+
+void SettingsPage::_calendar_card(QWidget* body) {
+    const Json& s = store_.settings();
+    QWidget* c = add_card(body)->body;
+    auto* l = box_of(c);
+    auto* cal_cap = caption(c, "GOOGLE CALENDAR", TEAL);
+    l->addWidget(cal_cap);
+    l->addSpacing(6);
+    help_text(c,
+              "In Google Calendar open the calendar's \u22EE menu \u203A Settings \u203A "
+              "\"Secret address in iCal format\" and paste that link here. Every event then "
+              "shows up as an alarm - no sign-in needed on this PC.",
+              640);
+    l->addSpacing(10);
+    // The link is a secret: the entry shows masks only, and holds a stand-in
+    // for a stored link rather than the link itself.
+    cal_entry = setting_entry(c, "gcal_url", setting_text(s, "gcal_url").empty() ? QString() : LINK_STAND_IN,
+                              cal_cap, "Secret calendar link", &SettingsPage::save_cal);
+    cal_entry->setEchoMode(QLineEdit::Password);
+    cal_entry->installEventFilter(new SelectStandIn(cal_entry));
+    l->addWidget(cal_entry);
+    l->addSpacing(14);
+    l->addWidget(caption(c, "RING THIS LONG BEFORE THE EVENT"));
+    l->addSpacing(6);
+    const auto leads = number_chips(std::array{0, 5, 10, 15, 30, 60}, [](int m) {
+        return m == 0 ? std::string("at start") : std::to_string(m) + " min";
+    });
+    l->addWidget(setting_chips(c, "gcal_lead", leads, whole(s, "gcal_lead"), stored("gcal_lead")));
+    l->addSpacing(14);
+    gstat = small(c, gcal_syncing ? QString("Syncing\u2026") : gstat_text(store_));
+    gstat->setObjectName("gstat");
+    l->addWidget(gstat);
+    l->addSpacing(8);
+    l->addWidget(_sync_buttons(c));
+}
+
+QWidget* SettingsPage::_sync_buttons(QWidget* card) {
+    auto* buttons = new QWidget(card);
+    auto* bl = hbox(buttons, 0);
+    const QFont bold = button_font(true), plain = button_font(false);
+    auto* sync = new RButton(
+        buttons, "Sync now", [this] { do_sync(); }, GLASS, TEAL, INK_ON_ACCENT, &bold, 16, 9);
+    sync->setObjectName("sync_now");
+    bl->addWidget(sync);
+    bl->addSpacing(8);
+    auto* clear = new RButton(
+        buttons, "Remove imported", [this] { do_clear(); }, GLASS, GLASS_HI, RED, &plain, 14, 9);
+    clear->setObjectName("remove_imported");
+    bl->addWidget(clear);
+    switch_row(buttons, "gcal_auto", "  Sync automatically");
+    return buttons;
+}
+
+void SettingsPage::_updates_card(QWidget* body) {
+    QWidget* c = add_card(body)->body;
+    auto* l = box_of(c);
+    auto* src_cap = caption(c, "UPDATES", TEAL);
+    l->addWidget(src_cap);
+    l->addSpacing(6);
+    help_text(c, UPDATES_HELP, 620);
+    l->addSpacing(10);
+    src_entry = setting_entry(c, "update_source", q(setting_text(store_.settings(), "update_source")),
+                              src_cap, "Update source", &SettingsPage::save_src);
+    l->addWidget(src_entry);
+    l->addSpacing(6);
+    l->addWidget(small(c, UPDATES_EXAMPLE, 8));
+    l->addSpacing(10 + 2);
+    ustat = label(c, update_working ? QString(CHECKING_TEXT) : QString(), 9, TEAL, GLASS, FS, true);
+    ustat->setObjectName("ustat");
+    l->addWidget(ustat);
+    l->addSpacing(8);
+    auto* buttons = new QWidget(c);
+    hbox(buttons, 0);
+    const QFont bold = button_font(true);
+    auto* check = new RButton(
+        buttons, "Check for updates", [this] { do_check(); }, GLASS, TEAL, INK_ON_ACCENT, &bold, 16, 9);
+    check->setObjectName("check_updates");
+    box_of(buttons)->addWidget(check);
+    switch_row(buttons, "auto_update", "  Check on every start");
+    l->addWidget(buttons);
+}
+
+void SettingsPage::_about_card(QWidget* body) {
+    QWidget* c = add_card(body, {}, {6, 6, 6, 18})->body;
+    auto* l = box_of(c);
+    l->addWidget(small(c, "Data file:  " + q(store_.file().string()), 8), 0, Qt::AlignLeft);
+    l->addSpacing(8);
+    l->addWidget(
+        label(c, QString("%1 %2  \u2022  %3").arg(APP_NAME, APP_VERSION, BRAND), 9, TEAL, GLASS, FS, true), 0,
+        Qt::AlignLeft);
+    l->addSpacing(10);
+    const QFont bold = button_font(true);
+    auto* quit = new RButton(
+        c, "Quit Tockwell completely", [this] { really_quit(); }, GLASS, RED, "#20090c", &bold, 16, 9);
+    quit->setObjectName("quit");
+    quit->setToolTip("Quit Tockwell completely (Ctrl+Q asks first)");
+    l->addWidget(quit, 0, Qt::AlignLeft);
+}
+
+std::function<void(const Json&)> SettingsPage::stored(const char* key) {
+    return [this, key](const Json& v) {
+        store_.settings()[key] = v;
+        store_.save();
+    };
+}
+
+ChipBar* SettingsPage::setting_chips(QWidget* parent, const char* key, std::vector<ChipOption> options,
+                                     const Json& value, std::function<void(const Json&)> on_pick,
+                                     int per_row) {
+    auto* chips = new ChipBar(parent, GLASS, std::move(options), value, std::move(on_pick), TEAL, per_row);
+    chips->setObjectName(QString("chips:") + key);
+    return chips;
+}
+
+QLineEdit* SettingsPage::setting_entry(QWidget* parent, const char* name, const QString& text, QLabel* cap,
+                                       const QString& spoken, void (SettingsPage::*on_done)()) {
+    QLineEdit* entry = field(parent, text, GLASS_HI);
+    entry->setObjectName(name);
+    label_entry(entry, cap, spoken);
+    entry->setTextMargins(0, 7, 0, 7);
+    connect(entry, &QLineEdit::editingFinished, this, on_done);
+    return entry;
+}
+
+void SettingsPage::switch_row(QWidget* buttons, const char* key, const QString& title) {
+    auto [r, right] = row(buttons, title, {}, GLASS);
+    auto* sw = new Switch(right, GLASS, setting_flag(store_.settings(), key), stored(key));
+    sw->setObjectName(QString("switch:") + key);
+    box_of(right)->addWidget(sw);
+    box_of(buttons)->setStretchFactor(r, 1); // row() put it into the layout
 }
 
 void SettingsPage::snd(const Json& sound) {
@@ -478,7 +473,7 @@ void SettingsPage::snd(const Json& sound) {
         play_preview(sound.get<std::string>(), 2200);
 }
 
-void SettingsPage::set_bg(const Json& mode) {
+void SettingsPage::pick_backdrop(const Json& mode) {
     auto apply = [this, mode] {
         store_.settings()["bg_mode"] = mode;
         store_.save();
@@ -579,32 +574,34 @@ void SettingsPage::do_sync() {
         } catch (const std::exception&) {
             *failure = "the calendar could not be read.";
         }
-        post_to_ui([this, occurrences, failure, link] {
-            gcal_syncing = false;
-            host_.end_calendar_sync();
-            if (failure->empty()) {
-                try {
-                    SyncCounts n = gcal_merge(store_, *occurrences, current(), ringing);
-                    if (!n.saved) {
-                        set_line(gstat, q("Not saved: " + store_.last_error()), RED);
-                        return;
-                    }
-                    QString line = QString("%1 new, %2 updated, %3 removed  \u2022  %4")
-                                       .arg(n.added)
-                                       .arg(n.updated)
-                                       .arg(n.removed)
-                                       .arg(q(setting_text(store_.settings(), "gcal_last")));
-                    line += sync_cut_note(n);
-                    set_line(gstat, line, n.cut || n.too_complex ? ORANGE : GREEN);
-                    set_status(QString("Google Calendar synced  \u2022  %1 new").arg(n.added));
-                    return;
-                } catch (const FeedError& e) {
-                    *failure = e.what();
-                }
-            }
-            set_line(gstat, without_link(q("Sync failed: " + *failure), link), RED);
-        });
+        post_to_ui([this, occurrences, failure, link] { _sync_finished(*occurrences, *failure, link); });
     });
+}
+
+void SettingsPage::_sync_finished(const IcsRead& occurrences, std::string failure, const std::string& link) {
+    gcal_syncing = false;
+    host_.end_calendar_sync();
+    if (failure.empty()) {
+        try {
+            SyncCounts n = gcal_merge(store_, occurrences, current(), ringing);
+            if (!n.saved) {
+                set_line(gstat, q("Not saved: " + store_.last_error()), RED);
+                return;
+            }
+            QString line = QString("%1 new, %2 updated, %3 removed  \u2022  %4")
+                               .arg(n.added)
+                               .arg(n.updated)
+                               .arg(n.removed)
+                               .arg(q(setting_text(store_.settings(), "gcal_last")));
+            line += sync_cut_note(n);
+            set_line(gstat, line, n.cut || n.too_complex ? ORANGE : GREEN);
+            set_status(QString("Google Calendar synced  \u2022  %1 new").arg(n.added));
+            return;
+        } catch (const FeedError& e) {
+            failure = e.what();
+        }
+    }
+    set_line(gstat, without_link(q("Sync failed: " + failure), link), RED);
 }
 
 void SettingsPage::do_clear() {

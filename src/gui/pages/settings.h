@@ -10,11 +10,16 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
 
 namespace tw {
+
+class ChipBar;
+struct ChipOption;
+struct IcsRead;
 
 // What the link entry holds while a link is stored: mask characters, never the
 // link, so that no widget text carries it.
@@ -33,7 +38,8 @@ public:
     // A settings row with a switch for key (missing = its default); flipping it saves.
     QWidget* toggle(QWidget* parent, const char* key, const QString& title, const QString& sub);
     void snd(const Json& sound);
-    void set_bg(const Json& mode);
+    // The backdrop chips' choice; "Image" asks for the picture first.
+    void pick_backdrop(const Json& mode);
     void save_user();
     void name_mode(const Json& mode);
     void save_cal();
@@ -50,6 +56,32 @@ public:
     // The picture dialog; an empty answer means cancelled. Replaceable for tests.
     std::function<void(QWidget*, std::function<void(const QString&)>)> pick_picture = open_picture_dialog;
     std::chrono::milliseconds update_timeout{15000};
+
+private:
+    // The page's cards, top to bottom.
+    void _ringing_card(QWidget* body);
+    void _defaults_card(QWidget* body);
+    void _backdrop_card(QWidget* body);
+    void _app_card(QWidget* body);
+    void _startup_row(QWidget* card);
+    void _greeting_name(QWidget* card);
+    void _calendar_card(QWidget* body);
+    QWidget* _sync_buttons(QWidget* card);
+    // Back on the UI thread: merges what the sync read, or shows why it failed.
+    void _sync_finished(const IcsRead& occurrences, std::string failure, const std::string& link);
+    void _updates_card(QWidget* body);
+    void _about_card(QWidget* body);
+
+    // A chip bar for the setting key, named for tests as "chips:key".
+    ChipBar* setting_chips(QWidget* parent, const char* key, std::vector<ChipOption> options,
+                           const Json& value, std::function<void(const Json&)> on_pick, int per_row = 8);
+    // A settings entry named name, stored by on_done when it loses the focus.
+    QLineEdit* setting_entry(QWidget* parent, const char* name, const QString& text, QLabel* cap,
+                             const QString& spoken, void (SettingsPage::*on_done)());
+    // A switch row for key at the end of a button row, taking the rest of its width.
+    void switch_row(QWidget* buttons, const char* key, const QString& title);
+    // Stores the value under key and saves, without a status line.
+    std::function<void(const Json&)> stored(const char* key);
 };
 
 } // namespace tw
