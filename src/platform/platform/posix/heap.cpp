@@ -1,0 +1,77 @@
+#include "platform/platform.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+#ifdef __GLIBC__
+#include <malloc.h>
+#include <sys/mman.h>
+#endif
+
+namespace tw::platform {
+
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+
+namespace {
+
+constexpr size_t HUGE_PAGE = size_t{2} << 20;
+constexpr size_t STEP = size_t{16} << 20;     // below glibc's largest mmap threshold (32 MB)
+constexpr int DEFAULT_THRESHOLD = 128 * 1024; // glibc's first value of both thresholds
+std::atomic<bool> in_burst{false};
+
+// Takes the stretch from the heap's top in steps and gives it back at once: it stays
+// the top, not yet resident, and now asks for huge pages.
+void advise_top(size_t bytes) {
+    std::vector<char*> steps;
+    steps.reserve(bytes / STEP + 1);
+    for (size_t got = 0; got < bytes; got += STEP) {
+        auto* p = static_cast<char*>(std::malloc(STEP));
+        if (!p)
+            break;
+        steps.push_back(p);
+    }
+    // Only where the steps lie end to end: one stretch of the heap.
+    bool joined = !steps.empty();
+    for (size_t i = 1; i < steps.size() && joined; ++i)
+        joined = steps[i] > steps[i - 1] && steps[i] - steps[i - 1] < static_cast<ptrdiff_t>(STEP + 64);
+    if (joined) {
+        const auto first = (reinterpret_cast<uintptr_t>(steps.front()) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+        const auto last = (reinterpret_cast<uintptr_t>(steps.back()) + STEP) & ~(HUGE_PAGE - 1);
+        if (last > first)
+            madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+        std::free(*it);
+}
+
+} // namespace
+
+HeapBurst::HeapBurst(size_t bytes) {
+    if (bytes < 4 * HUGE_PAGE || in_burst.exchange(true))
+        return;
+    active_ = true;
+    // The steps come from the heap (not mmap) and the freed top is kept for the burst.
+    if (mallopt(M_MMAP_THRESHOLD, static_cast<int>(2 * STEP)) &&
+        mallopt(M_TRIM_THRESHOLD, static_cast<int>(std::min<size_t>(bytes + 2 * STEP, INT32_MAX))))
+        advise_top(bytes);
+    mallopt(M_MMAP_THRESHOLD, DEFAULT_THRESHOLD);
+}
+
+HeapBurst::~HeapBurst() {
+    if (!active_)
+        return;
+    // What the burst left unused at the top goes back to the system again.
+    mallopt(M_TRIM_THRESHOLD, DEFAULT_THRESHOLD);
+    malloc_trim(0);
+    in_burst = false;
+}
+
+#else
+
+HeapBurst::HeapBurst(size_t) {}
+HeapBurst::~HeapBurst() = default;
+
+#endif
+
+} // namespace tw::platform
