@@ -65,9 +65,9 @@ App::App(QWidget* root_window, Store& store, const Clock& clock, Dialogs dialogs
         mw->close_requested = [this] { on_close(); };
 
     store_.on_save_failed = [this](const std::string& text) { report_save_failure(text); };
-    for (const auto& a : store_.alarms())
-        if (rang_unanswered(a))
-            unanswered_.insert(text_or(a, "id"));
+    // One pass over the alarms for the schedule, the next-alarm line and the alarms
+    // whose ring the last exit cut short (they ring again at the first tick).
+    index_.sync_noting_unanswered(store_.alarms(), store_.revision());
 
     // No data file yet (and none set aside as unreadable): the very first run.
     std::error_code ec;
@@ -393,13 +393,8 @@ void App::_scheduler() {
         show_window();
     }
     // Ids, not references: opening a popup saves, and a save may reshape the list.
-    std::vector<std::string> due;
-    if (first_tick_) {
-        due = due_ids(store_.alarms(), ref, ringing, unanswered_);
-    } else {
-        index_.sync(store_.alarms(), store_.revision());
-        due = index_.due(ref, ringing);
-    }
+    index_.sync(store_.alarms(), store_.revision());
+    const std::vector<std::string> due = index_.due(ref, ringing);
     for (const auto& id : due) {
         try {
             Json* a = store_.get(id);
@@ -414,8 +409,7 @@ void App::_scheduler() {
             std::cerr << "Tockwell: scheduler failed on alarm " << id << ": " << e.what() << '\n';
         }
     }
-    first_tick_ = false;
-    unanswered_.clear();
+    index_.forget_unanswered();
     QTimer::singleShot(1000, this, &App::_scheduler);
 }
 
