@@ -34,8 +34,11 @@ void Store::load() {
         std::ifstream in(file_, std::ios::binary | std::ios::ate);
         if (!in)
             throw std::runtime_error("cannot open " + file_.string());
-        const auto size = static_cast<size_t>(in.tellg());
-        // The text and then its records, about five times its size.
+        const auto end = in.tellg();
+        if (end < 0)
+            throw std::runtime_error("cannot read " + file_.string());
+        const auto size = static_cast<size_t>(end);
+        // The text, then its records: about five times its size.
         platform::HeapBurst burst(size * 6);
         {
             std::string bytes(size, '\0');

@@ -24,7 +24,7 @@ std::string node_name();
 // While it lives, the heap is ready for a burst of about `bytes` of small
 // allocations (a large data file's records): on Linux that stretch of the heap asks
 // for huge pages, so the kernel faults it in 2 MB at a time instead of 4 kB. Does
-// nothing for small bursts, inside another one, and off Linux.
+// nothing for small bursts, for bursts over 1 GB, inside another one, and off Linux.
 class HeapBurst {
 public:
     explicit HeapBurst(size_t bytes);

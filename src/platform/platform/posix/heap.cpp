@@ -17,6 +17,7 @@ namespace {
 
 constexpr size_t HUGE_PAGE = size_t{2} << 20;
 constexpr size_t STEP = size_t{16} << 20;     // below glibc's largest mmap threshold (32 MB)
+constexpr size_t MAX_BURST = size_t{1} << 30; // beyond it, no room is taken ahead
 constexpr int DEFAULT_THRESHOLD = 128 * 1024; // glibc's first value of both thresholds
 std::atomic<bool> in_burst{false};
 
@@ -48,7 +49,7 @@ void advise_top(size_t bytes) {
 } // namespace
 
 HeapBurst::HeapBurst(size_t bytes) {
-    if (bytes < 4 * HUGE_PAGE || in_burst.exchange(true))
+    if (bytes < 4 * HUGE_PAGE || bytes > MAX_BURST || in_burst.exchange(true))
         return;
     active_ = true;
     // The steps come from the heap (not mmap) and the freed top is kept for the burst.
