@@ -59,7 +59,7 @@ long total_rss_kb() {
 TEST(HeapBurst, ItsRecordsAskForHugePagesAndTheRoomGoesBackAfter) {
     const long before = total_rss_kb();
     {
-        tw::platform::HeapBurst burst(size_t{96} << 20);
+        tw::platform::HeapBurst burst(size_t{96} << 20, 240);
         // Records as a data file makes them: many small blocks, written at once.
         std::vector<std::unique_ptr<char[]>> records;
         for (int i = 0; i < 200'000; ++i) {

@@ -39,7 +39,7 @@ void Store::load() {
             throw std::runtime_error("cannot read " + file_.string());
         const auto size = static_cast<size_t>(end);
         // The text, then its records: about five times its size.
-        platform::HeapBurst burst(size * 6);
+        platform::HeapBurst burst(size * 6, size);
         {
             std::string bytes(size, '\0');
             in.seekg(0);

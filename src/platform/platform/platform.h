@@ -25,15 +25,17 @@ std::string node_name();
 // allocations (a large data file's records): on Linux that stretch of the heap asks
 // for huge pages, so the kernel faults it in 2 MB at a time instead of 4 kB. Does
 // nothing for small bursts, for bursts over 1 GB, inside another one, and off Linux.
+// largest_block: the largest single block it holds (a file's text).
 class HeapBurst {
 public:
-    explicit HeapBurst(size_t bytes);
+    HeapBurst(size_t bytes, size_t largest_block);
     ~HeapBurst();
     HeapBurst(const HeapBurst&) = delete;
     HeapBurst& operator=(const HeapBurst&) = delete;
 
 private:
     bool active_ = false;
+    size_t largest_ = 0;
 };
 
 // ---- local time --------------------------------------------------------------

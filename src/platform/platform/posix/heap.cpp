@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -48,10 +49,11 @@ void advise_top(size_t bytes) {
 
 } // namespace
 
-HeapBurst::HeapBurst(size_t bytes) {
+HeapBurst::HeapBurst(size_t bytes, size_t largest_block) {
     if (bytes < 4 * HUGE_PAGE || bytes > MAX_BURST || in_burst.exchange(true))
         return;
     active_ = true;
+    largest_ = largest_block;
     // The steps come from the heap (not mmap) and the freed top is kept for the burst.
     if (mallopt(M_MMAP_THRESHOLD, static_cast<int>(2 * STEP)) &&
         mallopt(M_TRIM_THRESHOLD, static_cast<int>(std::min<size_t>(bytes + 2 * STEP, INT32_MAX))))
@@ -62,15 +64,20 @@ HeapBurst::HeapBurst(size_t bytes) {
 HeapBurst::~HeapBurst() {
     if (!active_)
         return;
-    // What the burst left unused at the top goes back to the system again.
-    mallopt(M_TRIM_THRESHOLD, DEFAULT_THRESHOLD);
+    // Setting a threshold ended glibc's own rule, which raises both as large blocks
+    // are freed (the text, then a save's buffer of about its size): they go to twice
+    // the largest block, so that a save's buffers still come from the heap. Then what
+    // the burst left unused at the top goes back to the system.
+    const auto mmap_at = static_cast<int>(std::clamp<size_t>(2 * largest_, DEFAULT_THRESHOLD, 2 * STEP));
+    mallopt(M_MMAP_THRESHOLD, mmap_at);
+    mallopt(M_TRIM_THRESHOLD, 2 * mmap_at);
     malloc_trim(0);
     in_burst = false;
 }
 
 #else
 
-HeapBurst::HeapBurst(size_t) {}
+HeapBurst::HeapBurst(size_t, size_t) {}
 HeapBurst::~HeapBurst() = default;
 
 #endif

@@ -3,7 +3,7 @@
 namespace tw::platform {
 
 // The Windows heap is left as it is.
-HeapBurst::HeapBurst(size_t) {}
+HeapBurst::HeapBurst(size_t, size_t) {}
 HeapBurst::~HeapBurst() = default;
 
 } // namespace tw::platform
