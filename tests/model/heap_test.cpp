@@ -4,6 +4,8 @@
 
 #ifdef __linux__
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -54,9 +56,13 @@ long total_rss_kb() {
     return sum;
 }
 
-} // namespace
-
-TEST(HeapBurst, ItsRecordsAskForHugePagesAndTheRoomGoesBackAfter) {
+// In a process of its own: the heap as a program's start finds it, not as the tests
+// before left it. Prints what went wrong and exits 1.
+void burst_in_fresh_heap() {
+    auto fail = [](const char* what) {
+        std::fprintf(stderr, "%s\n", what);
+        std::_Exit(1);
+    };
     const long before = total_rss_kb();
     {
         tw::platform::HeapBurst burst(size_t{96} << 20, 240);
@@ -67,14 +73,23 @@ TEST(HeapBurst, ItsRecordsAskForHugePagesAndTheRoomGoesBackAfter) {
             records.back()[0] = static_cast<char>(i);
         }
         auto now = mappings();
-        const Mapping* first = holding(now, records[records.size() / 10].get());
-        const Mapping* last = holding(now, records.back().get());
-        ASSERT_TRUE(first && last);
-        EXPECT_TRUE(first->huge_advised);
-        EXPECT_TRUE(last->huge_advised);
+        for (size_t at : {records.size() / 10, records.size() / 2, records.size() - 1}) {
+            const Mapping* m = holding(now, records[at].get());
+            if (!m || !m->huge_advised)
+                fail("a record lies outside the stretch advised for huge pages");
+        }
     }
     // The blocks are gone, and so is the room the burst kept for them (48 MB were
-    // written; a few MB of slack are the test's own and the allocator's).
-    EXPECT_LT(total_rss_kb() - before, 8 * 1024);
+    // written; a few MB of slack are the allocator's).
+    if (total_rss_kb() - before >= 8 * 1024)
+        fail("the burst's room was not given back");
+    std::_Exit(0);
+}
+
+} // namespace
+
+TEST(HeapBurst, ItsRecordsAskForHugePagesAndTheRoomGoesBackAfter) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process, not a fork
+    EXPECT_EXIT(burst_in_fresh_heap(), testing::ExitedWithCode(0), "");
 }
 #endif

@@ -33,14 +33,13 @@ void advise_top(size_t bytes) {
             break;
         steps.push_back(p);
     }
-    // Only where the steps lie end to end: one stretch of the heap.
-    bool joined = !steps.empty();
-    for (size_t i = 1; i < steps.size() && joined; ++i)
-        joined = steps[i] > steps[i - 1] && steps[i] - steps[i - 1] < static_cast<ptrdiff_t>(STEP + 64);
-    if (joined) {
-        const auto first = (reinterpret_cast<uintptr_t>(steps.front()) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-        const auto last = (reinterpret_cast<uintptr_t>(steps.back()) + STEP) & ~(HUGE_PAGE - 1);
-        if (last > first)
+    // One stretch of the heap: the steps, and at most a step's worth of what other
+    // threads took meanwhile between them.
+    if (!steps.empty()) {
+        const auto [low, high] = std::minmax_element(steps.begin(), steps.end());
+        const auto first = (reinterpret_cast<uintptr_t>(*low) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+        const auto last = (reinterpret_cast<uintptr_t>(*high) + STEP) & ~(HUGE_PAGE - 1);
+        if (last > first && last - first <= (steps.size() + 1) * STEP)
             madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
     }
     for (auto it = steps.rbegin(); it != steps.rend(); ++it)
