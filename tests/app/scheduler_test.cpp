@@ -60,6 +60,51 @@ TEST(ScheduleIndex, AgreesWithTheRulesOnRandomAlarms) {
     }
 }
 
+// At start the alarms whose ring the last exit cut short ring again, found in the
+// same pass as the schedule: the answer is due_ids' with them as its unanswered set.
+TEST(ScheduleIndex, FirstTickRingsTheUnansweredAsDueIdsDoes) {
+    auto base = make_dt(2026, 3, 5, 9);
+    Json alarms = Json::array();
+    auto add = [&](const std::string& id, LocalDateTime at, const Json& extra) {
+        Json a = new_alarm(Json::object(), base, at);
+        a["id"] = id;
+        a.update(extra);
+        alarms.push_back(a);
+    };
+    const auto before = base - std::chrono::hours(2), after = base + std::chrono::hours(2);
+    const std::string rang = format_iso(before + std::chrono::minutes(1));
+    add("later", after, Json::object());
+    add("cut short", before, {{"last_fired", rang}});
+    add("snoozed", before, {{"last_fired", rang}, {"snooze_until", format_iso(after)}});
+    add("off", before, {{"last_fired", rang}, {"enabled", false}});
+    add("odd rule", before, {{"last_fired", rang}, {"repeat", "Fortnightly"}});
+    add("due now", before, Json::object());
+    add("daily cut short", before, {{"last_fired", rang}, {"repeat", "Daily"}});
+    add("cut short", after, Json::object()); // the same id again: due_ids names it twice
+    add("fired before its time", before, {{"last_fired", format_iso(before - std::chrono::hours(1))}});
+    alarms.push_back(42);
+
+    std::set<std::string> unanswered;
+    for (const auto& a : alarms)
+        if (a.is_object() && rang_unanswered(a))
+            unanswered.insert(a["id"].get<std::string>());
+    ASSERT_EQ(unanswered, (std::set<std::string>{"cut short", "daily cut short"}));
+
+    ScheduleIndex index;
+    index.sync_noting_unanswered(alarms, 1);
+    for (const std::set<std::string>& ringing : {std::set<std::string>{}, {"cut short"}, {"due now"}})
+        EXPECT_EQ(index.due(base, ringing), due_ids(alarms, base, ringing, unanswered));
+    // A save before the first tick rebuilds the index; the noted ids still ring.
+    alarms.push_back(alarms[5]);
+    alarms.back()["id"] = "added";
+    index.sync(alarms, 2);
+    EXPECT_EQ(index.due(base, {}), due_ids(alarms, base, {}, unanswered));
+    index.forget_unanswered();
+    EXPECT_EQ(index.due(base, {}), due_ids(alarms, base, {}, {}));
+    index.sync(alarms, 3);
+    EXPECT_EQ(index.due(base, {}), due_ids(alarms, base, {}, {}));
+}
+
 TEST(ScheduleIndex, RebuildsOnlyWhenTheRevisionMoves) {
     auto base = make_dt(2026, 3, 5, 9);
     Json alarms = Json::array({new_alarm(Json::object(), base, base)});

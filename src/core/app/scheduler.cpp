@@ -29,9 +29,30 @@ void ScheduleIndex::sync(const Json& alarms, uint64_t revision) {
     if (revision == revision_)
         return;
     revision_ = revision;
+    rebuild(alarms);
+}
+
+void ScheduleIndex::sync_noting_unanswered(const Json& alarms, uint64_t revision) {
+    revision_ = revision;
+    noting_ = true;
+    unanswered_ids_.clear();
+    rebuild(alarms);
+    noting_ = false;
+    // Rare: once more by id, so that every place of a noted id is found, as in due_ids.
+    if (!unanswered_ids_.empty())
+        rebuild(alarms);
+}
+
+void ScheduleIndex::forget_unanswered() {
+    unanswered_ids_.clear();
+    unanswered_.clear();
+}
+
+void ScheduleIndex::rebuild(const Json& alarms) {
     ids_.clear();
     due_from_.clear();
     fires_.clear();
+    unanswered_.clear();
     const auto* list = alarms.get_ptr<const Json::array_t*>();
     if (!list)
         return;
@@ -53,6 +74,8 @@ void ScheduleIndex::sync(const Json& alarms, uint64_t revision) {
                 due_from_.push_back({*times.due_from, index, static_cast<uint32_t>(ids_.size())});
                 ids_.push_back(std::move(*id));
             }
+        if (noting_ || !unanswered_ids_.empty())
+            note_unanswered(a, index);
         if (times.enabled_set && times.next_fire)
             fires_.push_back({*times.next_fire, index, 0});
         ++index;
@@ -64,6 +87,25 @@ void ScheduleIndex::sync(const Json& alarms, uint64_t revision) {
     std::sort(fires_.begin(), fires_.end(), by_time);
 }
 
+void ScheduleIndex::note_unanswered(const Json& a, uint32_t index) {
+    try {
+        auto id = text_of(a, "id");
+        if (!id)
+            return;
+        if (noting_) {
+            if (rang_unanswered(a))
+                unanswered_ids_.insert(*id);
+            return;
+        }
+        if (!unanswered_ids_.count(*id))
+            return;
+        unanswered_.push_back({LocalDateTime{}, index, static_cast<uint32_t>(ids_.size())});
+        ids_.push_back(std::move(*id));
+    } catch (const std::exception& e) {
+        std::cerr << "Tockwell: scheduler failed on an alarm: " << e.what() << '\n';
+    }
+}
+
 std::vector<std::string> ScheduleIndex::due(LocalDateTime ref, const std::set<std::string>& ringing) const {
     std::vector<const Entry*> hits;
     for (const auto& e : due_from_) {
@@ -72,7 +114,14 @@ std::vector<std::string> ScheduleIndex::due(LocalDateTime ref, const std::set<st
         if (!ringing.count(ids_[e.id]))
             hits.push_back(&e);
     }
+    for (const auto& e : unanswered_)
+        if (!ringing.count(ids_[e.id]))
+            hits.push_back(&e);
+    // In list order, each place once (due by time and unanswered alike).
     std::sort(hits.begin(), hits.end(), [](const Entry* x, const Entry* y) { return x->index < y->index; });
+    hits.erase(std::unique(hits.begin(), hits.end(),
+                           [](const Entry* x, const Entry* y) { return x->index == y->index; }),
+               hits.end());
     std::vector<std::string> out;
     for (const Entry* e : hits)
         out.push_back(ids_[e->id]);

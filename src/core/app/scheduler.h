@@ -23,7 +23,12 @@ class ScheduleIndex {
 public:
     // Rebuilds when the store's revision moved on.
     void sync(const Json& alarms, uint64_t revision);
-    // The ids due at ref (same answer as due_ids without the unanswered set).
+    // The first sync at start, in the same pass noting the alarms that rang and were
+    // never answered (rang_unanswered): due() rings those too until forget_unanswered().
+    void sync_noting_unanswered(const Json& alarms, uint64_t revision);
+    void forget_unanswered();
+    // The ids due at ref, in list order: the same answer as due_ids with the noted
+    // unanswered ids as its unanswered set.
     std::vector<std::string> due(LocalDateTime ref, const std::set<std::string>& ringing) const;
     // The earliest enabled alarm firing strictly after t: its index in the list, or -1.
     long next_after(LocalDateTime t) const;
@@ -35,7 +40,13 @@ private:
         uint32_t index;
         uint32_t id; // position in ids_
     };
+    void rebuild(const Json& alarms);
+    void note_unanswered(const Json& a, uint32_t index);
+
     uint64_t revision_ = UINT64_MAX;
+    bool noting_ = false;
+    std::set<std::string> unanswered_ids_; // as noted at start, kept over rebuilds
+    std::vector<Entry> unanswered_;        // where they stand in the list now
     std::vector<std::string> ids_;
     std::vector<Entry> due_from_; // by time, then list order
     std::vector<Entry> fires_;    // enabled (explicitly) alarms by next firing, then list order

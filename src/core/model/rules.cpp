@@ -259,13 +259,14 @@ std::map<year_month_day, std::vector<Json*>> alarms_by_day(Json& alarms, year_mo
 }
 
 bool rang_unanswered(const Json& a) {
-    if (!flag_of(a, "enabled", true) || is_set(a, "snooze_until"))
+    // Most alarms never rang: the cheapest test first.
+    if (!is_set(a, "last_fired") || !flag_of(a, "enabled", true) || is_set(a, "snooze_until"))
         return false;
     auto rule = text_or(a, "repeat", "Once");
     if (std::find(REPEATS.begin(), REPEATS.end(), rule) == REPEATS.end())
         return false;
     auto dt = alarm_dt(a);
-    if (!dt || !is_set(a, "last_fired"))
+    if (!dt)
         return false;
     auto lf = parse_iso(*text_of(a, "last_fired"));
     return lf && *lf >= *dt;

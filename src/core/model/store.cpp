@@ -34,12 +34,20 @@ void Store::load() {
         std::ifstream in(file_, std::ios::binary | std::ios::ate);
         if (!in)
             throw std::runtime_error("cannot open " + file_.string());
-        std::string bytes(static_cast<size_t>(in.tellg()), '\0');
-        in.seekg(0);
-        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!in)
+        const auto end = in.tellg();
+        if (end < 0)
             throw std::runtime_error("cannot read " + file_.string());
-        parsed = read_json(bytes);
+        const auto size = static_cast<size_t>(end);
+        // The text, then its records: about five times its size.
+        platform::HeapBurst burst(size * 6, size);
+        {
+            std::string bytes(size, '\0');
+            in.seekg(0);
+            in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            if (!in)
+                throw std::runtime_error("cannot read " + file_.string());
+            parsed = read_json(bytes);
+        }
         if (!parsed.is_object())
             throw std::runtime_error("the top level is not an object");
         for (const char* list : {"alarms", "notes"})

@@ -81,9 +81,9 @@ void App::dress_window() {
 
 void App::watch_store() {
     store_.on_save_failed = [this](const std::string& text) { report_save_failure(text); };
-    for (const auto& a : store_.alarms())
-        if (rang_unanswered(a))
-            unanswered_.insert(text_or(a, "id"));
+    // One pass over the alarms for the schedule, the next-alarm line and the alarms
+    // whose ring the last exit cut short (they ring again at the first tick).
+    index_.sync_noting_unanswered(store_.alarms(), store_.revision());
 }
 
 void App::retry_update_cleanup() {
@@ -410,13 +410,8 @@ void App::_scheduler() {
         show_window();
     }
     // Ids, not references: opening a popup saves, and a save may reshape the list.
-    std::vector<std::string> due;
-    if (first_tick_) {
-        due = due_ids(store_.alarms(), ref, ringing_, unanswered_);
-    } else {
-        index_.sync(store_.alarms(), store_.revision());
-        due = index_.due(ref, ringing_);
-    }
+    index_.sync(store_.alarms(), store_.revision());
+    const std::vector<std::string> due = index_.due(ref, ringing_);
     for (const auto& id : due) {
         try {
             Json* a = store_.get(id);
@@ -431,8 +426,7 @@ void App::_scheduler() {
             std::cerr << "Tockwell: scheduler failed on alarm " << id << ": " << e.what() << '\n';
         }
     }
-    first_tick_ = false;
-    unanswered_.clear();
+    index_.forget_unanswered();
     QTimer::singleShot(1000, this, &App::_scheduler);
 }
 

@@ -172,8 +172,6 @@ private:
     QPointer<AlarmPopup> ringer_for_;          // the popup whose sound plays
     bool scheduler_started_ = false;
     ScheduleIndex index_;
-    std::set<std::string> unanswered_; // alarms whose ring was cut short by the last exit
-    bool first_tick_ = true;
     bool quitting_ = false;
     bool told_save_failure_ = false;
     QTimer* gcal_timer_ = nullptr;

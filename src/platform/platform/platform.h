@@ -21,6 +21,22 @@ std::optional<std::string> env(const char* name);
 std::string login_name();
 // Network node name of the machine; empty when unknown.
 std::string node_name();
+// While it lives, the heap is ready for a burst of about `bytes` of small
+// allocations (a large data file's records): on Linux that stretch of the heap asks
+// for huge pages, so the kernel faults it in 2 MB at a time instead of 4 kB. Does
+// nothing for small bursts, for bursts over 1 GB, inside another one, and off Linux.
+// largest_block: the largest single block it holds (a file's text).
+class HeapBurst {
+public:
+    HeapBurst(size_t bytes, size_t largest_block);
+    ~HeapBurst();
+    HeapBurst(const HeapBurst&) = delete;
+    HeapBurst& operator=(const HeapBurst&) = delete;
+
+private:
+    bool active_ = false;
+    size_t largest_ = 0;
+};
 
 // ---- local time --------------------------------------------------------------
 // Broken-down local wall time of a UTC instant, with the offset in force at that instant.

@@ -1,0 +1,84 @@
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+#ifdef __GLIBC__
+#include <malloc.h>
+#include <sys/mman.h>
+#endif
+
+namespace tw::platform {
+
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+
+namespace {
+
+constexpr size_t HUGE_PAGE = size_t{2} << 20;
+constexpr size_t STEP = size_t{16} << 20;     // below glibc's largest mmap threshold (32 MB)
+constexpr size_t MAX_BURST = size_t{1} << 30; // beyond it, no room is taken ahead
+constexpr int DEFAULT_THRESHOLD = 128 * 1024; // glibc's first value of both thresholds
+std::atomic<bool> in_burst{false};
+
+// Takes the stretch from the heap's top in steps and gives it back at once: it stays
+// the top, not yet resident, and now asks for huge pages.
+void advise_top(size_t bytes) {
+    std::vector<char*> steps;
+    steps.reserve(bytes / STEP + 1);
+    for (size_t got = 0; got < bytes; got += STEP) {
+        auto* p = static_cast<char*>(std::malloc(STEP));
+        if (!p)
+            break;
+        steps.push_back(p);
+    }
+    // One stretch of the heap: the steps, and at most a step's worth of what other
+    // threads took meanwhile between them.
+    if (!steps.empty()) {
+        const auto [low, high] = std::minmax_element(steps.begin(), steps.end());
+        const auto first = (reinterpret_cast<uintptr_t>(*low) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+        const auto last = (reinterpret_cast<uintptr_t>(*high) + STEP) & ~(HUGE_PAGE - 1);
+        if (last > first && last - first <= (steps.size() + 1) * STEP)
+            madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+        std::free(*it);
+}
+
+} // namespace
+
+HeapBurst::HeapBurst(size_t bytes, size_t largest_block) {
+    if (bytes < 4 * HUGE_PAGE || bytes > MAX_BURST || in_burst.exchange(true))
+        return;
+    active_ = true;
+    largest_ = largest_block;
+    // The steps come from the heap (not mmap) and the freed top is kept for the burst.
+    if (mallopt(M_MMAP_THRESHOLD, static_cast<int>(2 * STEP)) &&
+        mallopt(M_TRIM_THRESHOLD, static_cast<int>(std::min<size_t>(bytes + 2 * STEP, INT32_MAX))))
+        advise_top(bytes);
+    mallopt(M_MMAP_THRESHOLD, DEFAULT_THRESHOLD);
+}
+
+HeapBurst::~HeapBurst() {
+    if (!active_)
+        return;
+    // Setting a threshold ended glibc's own rule, which raises both as large blocks
+    // are freed (the text, then a save's buffer of about its size): they go to twice
+    // the largest block, so that a save's buffers still come from the heap. Then what
+    // the burst left unused at the top goes back to the system.
+    const auto mmap_at = static_cast<int>(std::clamp<size_t>(2 * largest_, DEFAULT_THRESHOLD, 2 * STEP));
+    mallopt(M_MMAP_THRESHOLD, mmap_at);
+    mallopt(M_TRIM_THRESHOLD, 2 * mmap_at);
+    malloc_trim(0);
+    in_burst = false;
+}
+
+#else
+
+HeapBurst::HeapBurst(size_t, size_t) {}
+HeapBurst::~HeapBurst() = default;
+
+#endif
+
+} // namespace tw::platform
