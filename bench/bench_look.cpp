@@ -1,9 +1,11 @@
 // Glass tiles and the window backdrop, the same work as the Pillow and libvips
 // anchors: one 120 x 40 tile with glow 8 (a new colour each time, so every tile
-// renders), and the 1160 x 810 backdrop from a 4000 x 3000 JPEG with blur 14, and from
-// a preset gradient. The photo comes from TOCKWELL_BENCH_PHOTO.
+// renders; the glow mask, the same for every colour, is kept unless the row clears
+// it), and the 1160 x 810 backdrop from a 4000 x 3000 JPEG with blur 14, and from a
+// preset gradient. The photo comes from TOCKWELL_BENCH_PHOTO.
 #include "look/backdrop.h"
 #include "look/colour.h"
+#include "look/glow_mask.h"
 #include "look/palette.h"
 #include "look/tiles.h"
 
@@ -28,6 +30,20 @@ void BM_tile_120x40_glow8(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_tile_120x40_glow8)->Unit(benchmark::kMillisecond);
+
+// The same with no glow mask kept either: the first tile of a size.
+void BM_tile_120x40_glow8_first_of_size(benchmark::State& state) {
+    static int i = 0;
+    for (auto _ : state) {
+        TILE_CACHE.clear();
+        clear_glow_masks();
+        const std::string colour = format_colour({(i * 37) % 256, (i * 91) % 256, (i * 53 + 40) % 256});
+        QImage t = glass_tile(120, 40, 12, colour, BG, 0.55, 8);
+        benchmark::DoNotOptimize(t.constBits());
+        ++i;
+    }
+}
+BENCHMARK(BM_tile_120x40_glow8_first_of_size)->Unit(benchmark::kMillisecond);
 
 void backdrop(benchmark::State& state, const Json& settings, bool reduce) {
     for (auto _ : state) {

@@ -52,6 +52,8 @@ def read_results(path):
 #  on our figure, or None for a figure shown for information)
 ROWS = [
     ("Glass tile 120x40, glow 8", "ours.BM_tile_120x40_glow8", "tile.pillow.120x40_g8_x3", ("ratio", 0.15)),
+    ("Glass tile 120x40, glow 8, first of its size", "ours.BM_tile_120x40_glow8_first_of_size",
+     "tile.pillow.120x40_g8_x3", None),
     ("Photo backdrop, reduced decode", "ours.BM_backdrop_photo", "backdrop.pillow.photo_draft", ("ratio", 0.33)),
     ("Photo backdrop, reduced decode", "ours.BM_backdrop_photo", "backdrop.vips_t1.photo_thumbnail", ("ratio", 0.7)),
     ("Photo backdrop, full decode", "ours.BM_backdrop_photo_full_decode", "backdrop.pillow.photo", ("ratio", 1 / 3)),

@@ -70,7 +70,7 @@ TEST_F(AppTest, OverdueAlarmsOpenPopupsInOneTickAndAreWritten) {
     MainWindow root;
     App app(&root, store, clock, dialogs());
     shown(root);
-    EXPECT_EQ(app.ringing, (std::set<std::string>{"a1", "a2"}));
+    EXPECT_EQ(app.ringing(), (std::set<std::string>{"a1", "a2"}));
     EXPECT_EQ(app.popups().size(), 2u);
     Json saved = Json::parse(test::read_file(dir / "data.json"));
     EXPECT_EQ(saved["alarms"][0]["last_fired"], "2026-03-05T09:00:00");
@@ -103,22 +103,22 @@ TEST_F(AppTest, DoneAndSnoozeWriteTheRecordAndClose) {
 
     answer = false;
     done->_done();
-    EXPECT_EQ(app.ringing.count("d"), 1u);
+    EXPECT_EQ(app.ringing().count("d"), 1u);
     answer = true;
     done->_done();
-    EXPECT_EQ(app.ringing.count("d"), 0u);
+    EXPECT_EQ(app.ringing().count("d"), 0u);
     EXPECT_EQ((*store.get("d"))["date"], "2026-03-06");
     EXPECT_EQ((*store.get("d"))["enabled"], true);
 
     snooze->_snooze(5);
-    EXPECT_TRUE(app.ringing.empty());
+    EXPECT_TRUE(app.ringing().empty());
     EXPECT_EQ((*store.get("s"))["snooze_until"], "2026-03-05T09:05:00");
     EXPECT_FALSE(RINGER.busy());
-    EXPECT_TRUE(app.status_var.endsWith("Snoozed \u2022 alarm s \u2192 5 min"));
+    EXPECT_TRUE(app.status_line().endsWith("Snoozed \u2022 alarm s \u2192 5 min"));
 
     clock.set(*parse_iso("2026-03-05T09:05:00"));
     app._scheduler();
-    EXPECT_EQ(app.ringing.count("s"), 1u);
+    EXPECT_EQ(app.ringing().count("s"), 1u);
 }
 
 TEST_F(AppTest, AnsweringAfterTheAlarmWasDeletedWritesNothing) {
@@ -133,7 +133,7 @@ TEST_F(AppTest, AnsweringAfterTheAlarmWasDeletedWritesNothing) {
     popup->_done();
     EXPECT_EQ(store.get("gone"), nullptr);
     EXPECT_TRUE(store.alarms().empty());
-    EXPECT_TRUE(app.ringing.empty());
+    EXPECT_TRUE(app.ringing().empty());
 }
 
 TEST_F(AppTest, PopupRefusesEveryOrdinaryClose) {
@@ -159,7 +159,7 @@ TEST_F(AppTest, UnansweredRingRingsAgainOnceAtStart) {
     MainWindow root;
     App app(&root, store, clock, dialogs());
     shown(root);
-    EXPECT_EQ(app.ringing, (std::set<std::string>{"med"}));
+    EXPECT_EQ(app.ringing(), (std::set<std::string>{"med"}));
 }
 
 TEST_F(AppTest, FirstSchedulerRunComesAfterTheMainWindowIsShown) {
@@ -280,10 +280,10 @@ TEST_F(AppTest, FirstRunOpensOnEmptyAlarmsAndSaysWhereDataLives) {
         Store store(dir / "data.json");
         MainWindow root;
         App app(&root, store, clock, dialogs());
-        EXPECT_EQ(app.page, "alarms");
+        EXPECT_EQ(app.page_on_screen(), "alarms");
         EXPECT_TRUE(shows(root, "No alarms yet"));
-        EXPECT_TRUE(app.status_var.endsWith("  \u2022  " + where)) << app.status_var.toStdString();
-        EXPECT_EQ(app.shell()->status_text(), app.status_var);
+        EXPECT_TRUE(app.status_line().endsWith("  \u2022  " + where)) << app.status_line().toStdString();
+        EXPECT_EQ(app.shell()->status_text(), app.status_line());
         EXPECT_TRUE(startup_exists());
     }
     remove_startup();
@@ -291,7 +291,7 @@ TEST_F(AppTest, FirstRunOpensOnEmptyAlarmsAndSaysWhereDataLives) {
         Store store(dir / "data.json");
         MainWindow root;
         App app(&root, store, clock, dialogs());
-        EXPECT_EQ(app.status_var, "Ready");
+        EXPECT_EQ(app.status_line(), "Ready");
         EXPECT_FALSE(startup_exists()); // removed by the user: never put back
         store.save();                   // keeps the first run's file as the last good copy
     }
@@ -301,9 +301,9 @@ TEST_F(AppTest, FirstRunOpensOnEmptyAlarmsAndSaysWhereDataLives) {
         Store store(dir / "data.json");
         MainWindow root;
         App app(&root, store, clock, dialogs());
-        EXPECT_FALSE(app.status_var.contains(where)) << app.status_var.toStdString();
+        EXPECT_FALSE(app.status_line().contains(where)) << app.status_line().toStdString();
         // The status line has the short form; the box the whole text with both paths.
-        EXPECT_TRUE(app.status_var.endsWith(QString::fromStdString(store.load_summary())));
+        EXPECT_TRUE(app.status_line().endsWith(QString::fromStdString(store.load_summary())));
         QApplication::processEvents();
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_EQ(warnings[0], "Data file|" + QString::fromStdString(store.load_problem()));

@@ -83,23 +83,23 @@ TEST_F(StartupCheck, ANewerVersionIsAnnouncedOnTheStatusLine) {
     auto store = store_with(true, share.path().string());
     MainWindow root;
     App app(&root, *store, clock, dialogs());
-    ASSERT_TRUE(pump_until([&] { return app.status_var.contains("9.4.1"); }));
-    EXPECT_TRUE(app.status_var.endsWith(
+    ASSERT_TRUE(pump_until([&] { return app.status_line().contains("9.4.1"); }));
+    EXPECT_TRUE(app.status_line().endsWith(
         QString::fromUtf8("  \u2022  Update 9.4.1 available  -  Settings \u203A Updates")))
-        << app.status_var.toStdString();
+        << app.status_line().toStdString();
     EXPECT_TRUE(boxes.empty());
     // The notice has a tray to go to, however early the answer came.
-    EXPECT_TRUE(app.tray);
+    EXPECT_TRUE(app.tray());
 }
 
 TEST_F(StartupCheck, AWindowClosedBeforeItsFirstPaintStillHasItsTray) {
     auto store = store_with(false, "");
     MainWindow root;
     App app(&root, *store, clock, dialogs());
-    ASSERT_FALSE(app.tray); // it waits for the first paint
+    ASSERT_FALSE(app.tray()); // it waits for the first paint
     app.on_close();
     // Closing to the tray needs the tray now, not a second later.
-    EXPECT_TRUE(app.tray);
+    EXPECT_TRUE(app.tray());
 }
 
 TEST_F(StartupCheck, RunsOnlyWhenSwitchedOnWithASource) {
@@ -113,7 +113,7 @@ TEST_F(StartupCheck, RunsOnlyWhenSwitchedOnWithASource) {
         EXPECT_EQ(server.requests().size(), on ? 1u : 0u) << on;
         // Not newer, or no check at all: nothing is said.
         pump_for(200);
-        EXPECT_FALSE(app.status_var.contains("Update")) << app.status_var.toStdString();
+        EXPECT_FALSE(app.status_line().contains("Update")) << app.status_line().toStdString();
     }
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].path, "/apps/version.txt");
@@ -131,10 +131,10 @@ TEST_F(StartupCheck, AFailingSourceLeavesNoTrace) {
     auto store = store_with(true, server.url("/apps"));
     MainWindow root;
     App app(&root, *store, clock, dialogs());
-    QString before = app.status_var;
+    QString before = app.status_line();
     ASSERT_TRUE(pump_until([&] { return !server.requests().empty(); }));
     pump_for(300);
-    EXPECT_EQ(app.status_var, before);
+    EXPECT_EQ(app.status_line(), before);
     EXPECT_TRUE(boxes.empty());
 }
 

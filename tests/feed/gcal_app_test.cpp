@@ -69,19 +69,19 @@ TEST_F(BackgroundSync, MergesOnTheUiThreadAndSaysWhatChanged) {
     ASSERT_TRUE(run_once(app, 1));
     ASSERT_EQ(store.alarms().size(), 1u);
     EXPECT_EQ(store.alarms()[0]["time"], "09:50");
-    EXPECT_EQ(app.status_var, "09:00 AM  \u2022  Google Calendar  \u2022  1 new, 0 removed");
+    EXPECT_EQ(app.status_line(), "09:00 AM  \u2022  Google Calendar  \u2022  1 new, 0 removed");
 
     // Only updates: no status text.
     app.set_status("Ready");
     ASSERT_TRUE(run_once(app, 2));
-    EXPECT_TRUE(app.status_var.endsWith("Ready"));
+    EXPECT_TRUE(app.status_line().endsWith("Ready"));
 
     // A failure is silent and changes nothing.
     status = 500;
     Json before = store.alarms();
     ASSERT_TRUE(run_once(app, 3));
     EXPECT_EQ(store.alarms(), before);
-    EXPECT_TRUE(app.status_var.endsWith("Ready"));
+    EXPECT_TRUE(app.status_line().endsWith("Ready"));
 }
 
 TEST_F(BackgroundSync, NothingIsFetchedWhenOffOrWithoutALink) {

@@ -1,4 +1,5 @@
 #include "look/colour.h"
+#include "look/glow_mask.h"
 #include "look/imaging.h"
 #include "look/palette.h"
 #include "look/tiles.h"
@@ -133,6 +134,52 @@ TEST_F(TileCacheTest, RendersAtTheDevicePixelRatio) {
     EXPECT_EQ(t.size(), QSize(232, 92));
     EXPECT_DOUBLE_EQ(t.devicePixelRatio(), 2.0);
     EXPECT_EQ(rendered(), 1);
+}
+
+// A tile drawn with the glow masks other requests left behind is the tile drawn
+// with none: the kept mask is only shared where the geometry is the same.
+TEST_F(TileCacheTest, KeptGlowMasksChangeNoPixel) {
+    struct Req {
+        int w, h, radius, glow;
+        const char* colour;
+        bool hover, press;
+        double dpr;
+    };
+    const Req base{120, 40, 12, 8, TEAL, false, false, 1.0};
+    const Req others[] = {
+        {120, 40, 12, 8, "#e63946", false, false, 1.0}, // same mask, other colour
+        {120, 40, 12, 8, TEAL, true, false, 1.0},       // hover: same mask
+        {120, 40, 12, 8, TEAL, false, true, 1.0},       // pressed: the shape drops further
+        {120, 40, 12, 8, TEAL, false, false, 1.5},      {120, 40, 12, 8, TEAL, false, false, 2.0},
+        {120, 40, 12, 6, TEAL, false, false, 1.0},      {120, 40, 4, 8, TEAL, false, false, 1.0},
+        {121, 40, 12, 8, TEAL, false, false, 1.0},      {120, 41, 12, 8, TEAL, false, false, 1.0},
+    };
+    auto draw = [](const Req& r) {
+        TILE_CACHE.clear();
+        return glass_tile(r.w, r.h, r.radius, r.colour, BG, 0.55, r.glow, r.hover, r.press, nullptr,
+                          std::nullopt, r.dpr);
+    };
+    auto fresh = [&](const Req& r) {
+        clear_glow_masks();
+        return draw(r);
+    };
+    for (const Req& other : others) {
+        SCOPED_TRACE(std::string(other.colour) + " " + std::to_string(other.w) + "x" +
+                     std::to_string(other.h) + " r" + std::to_string(other.radius) + " g" +
+                     std::to_string(other.glow) + (other.hover ? " hover" : "") +
+                     (other.press ? " press" : "") + " dpr " + std::to_string(other.dpr));
+        const QImage want = fresh(other);
+        fresh(base);
+        EXPECT_EQ(draw(other), want) << "after the base tile";
+        const QImage base_alone = fresh(base);
+        draw(other);
+        EXPECT_EQ(draw(base), base_alone) << "the base tile after it";
+    }
+    // Past the number kept, the oldest goes and comes back the same.
+    const QImage first = fresh(base);
+    for (int w = 20; w < 60; ++w)
+        draw({w, 30, 8, 8, TEAL, false, false, 1.0});
+    EXPECT_EQ(draw(base), first);
 }
 
 // ------------------------------------------------------------------ imaging

@@ -3,8 +3,8 @@
 #include "look/backdrop.h"
 #include "look/palette.h"
 #include "pages/alarms.h"
-#include "support/app_fixture.h"
 #include "pages/shell.h"
+#include "support/app_fixture.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -54,7 +54,7 @@ TEST_F(AlarmsPage, CardsShowTheirCases) {
     store.alarms().push_back(alarm_at("late", "2026-03-05", "08:30"));
     start();
     // The overdue one rang at the first tick; its card still reads overdue.
-    ASSERT_EQ(app->ringing, std::set<std::string>{"late"});
+    ASSERT_EQ(app->ringing(), std::set<std::string>{"late"});
 
     struct Case {
         std::string id, time12, time24, date, countdown;
@@ -172,10 +172,10 @@ TEST_F(AlarmsPage, ALongListBuildsItsCardsAsTheViewNearsTheirEnd) {
     const size_t first = card_order(root.get()).size();
     EXPECT_GE(first, ALARM_CARD_BATCH);
     EXPECT_LT(first, static_cast<size_t>(n));
-    ASSERT_GT(app->shell()->scroll->bar->maximum(), 0);
+    ASSERT_GT(app->shell()->scroll()->bar->maximum(), 0);
     // Scrolling to the end of what is built builds the next batch, in page order.
     auto to_end = [&] {
-        app->shell()->scroll->bar->setValue(app->shell()->scroll->bar->maximum());
+        app->shell()->scroll()->bar->setValue(app->shell()->scroll()->bar->maximum());
         QApplication::processEvents();
     };
     to_end();
@@ -196,7 +196,7 @@ TEST_F(AlarmsPage, ATallWindowFillsItselfWithCards) {
     start(false);
     root->resize(root->width(), 4000);
     root->show();
-    EXPECT_TRUE(wait_until([&] { return app->shell()->scroll->bar->maximum() > 0; }));
+    EXPECT_TRUE(wait_until([&] { return app->shell()->scroll()->bar->maximum() > 0; }));
     EXPECT_GT(card_order(root.get()).size(), ALARM_CARD_BATCH);
     EXPECT_LT(card_order(root.get()).size(), static_cast<size_t>(n));
 }
@@ -237,10 +237,10 @@ TEST_F(AlarmsPage, ResumingAPassedDailyAlarmMovesItOn) {
     // A one-time alarm keeps its time and shows overdue.
     EXPECT_EQ(saved["alarms"][1]["date"], "2026-03-04");
     EXPECT_EQ(saved["alarms"][1]["done"], false);
-    EXPECT_TRUE(app->status_var.endsWith("Resumed alarm o"));
+    EXPECT_TRUE(app->status_line().endsWith("Resumed alarm o"));
     EXPECT_TRUE(wait_until([&] { return card_text(root.get(), "o", "countdown") == "overdue"; }));
     app->alarms()._toggle("d", false);
-    EXPECT_TRUE(app->status_var.endsWith("Paused alarm d"));
+    EXPECT_TRUE(app->status_line().endsWith("Paused alarm d"));
     EXPECT_EQ((*store.get("d"))["enabled"], false);
 }
 
@@ -259,7 +259,7 @@ TEST_F(AlarmsPage, DeleteAsksFirst) {
     EXPECT_EQ(questions[0], "Delete alarm|Delete \"alarm k\"?");
     EXPECT_EQ(questions[1], "Delete alarm|Delete \"untitled\"?");
     EXPECT_EQ(store.get("u"), nullptr);
-    EXPECT_TRUE(app->status_var.endsWith("Alarm deleted"));
+    EXPECT_TRUE(app->status_line().endsWith("Alarm deleted"));
     QApplication::processEvents();
     EXPECT_EQ(card_order(root.get()), std::vector<std::string>{"k"});
 }
@@ -267,7 +267,7 @@ TEST_F(AlarmsPage, DeleteAsksFirst) {
 TEST_F(AlarmsPage, RingingAlarmCannotBePausedOrDeleted) {
     store.alarms().push_back(alarm_at("r", "2026-03-05", "09:00"));
     start();
-    ASSERT_EQ(app->ringing.count("r"), 1u);
+    ASSERT_EQ(app->ringing().count("r"), 1u);
     const std::string before = test::read_file(dir / "data.json");
     app->alarms()._toggle("r", false);
     app->alarms()._delete("r");
@@ -299,7 +299,7 @@ TEST_F(AlarmsPage, TestRingWritesNothingAndOpensOnlyOnce) {
     auto* popup = qobject_cast<AlarmPopup*>(app->popups()[0]);
     EXPECT_TRUE(RINGER.busy());
     popup->_done();
-    EXPECT_TRUE(app->ringing.empty());
+    EXPECT_TRUE(app->ringing().empty());
     EXPECT_FALSE(RINGER.busy());
     EXPECT_EQ(test::read_file(dir / "data.json"), before);
 
@@ -310,7 +310,7 @@ TEST_F(AlarmsPage, TestRingWritesNothingAndOpensOnlyOnce) {
     // It still rings at its own time.
     clock.set(*parse_iso("2026-03-05T09:30:00"));
     app->_scheduler();
-    EXPECT_EQ(app->ringing.count("t"), 1u);
+    EXPECT_EQ(app->ringing().count("t"), 1u);
 }
 
 TEST_F(AlarmsPage, CardButtonsRunTheirActions) {
@@ -319,7 +319,7 @@ TEST_F(AlarmsPage, CardButtonsRunTheirActions) {
     auto tests = visible<RButton>("test");
     ASSERT_EQ(tests.size(), 1u);
     QTest::mouseClick(tests[0], Qt::LeftButton, {}, QPoint(tests[0]->width() / 2, tests[0]->height() / 2));
-    EXPECT_EQ(app->ringing.count("b"), 1u);
+    EXPECT_EQ(app->ringing().count("b"), 1u);
     auto* popup = qobject_cast<AlarmPopup*>(app->popups().at(0));
     popup->_snooze(5);
     QApplication::processEvents();

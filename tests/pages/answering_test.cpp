@@ -2,9 +2,9 @@
 // underneath, saves that fail, and the texts the boxes show.
 #include "controls/buttons.h"
 #include "host/dialogs.h"
-#include "support/app_fixture.h"
 #include "pages/notes.h"
 #include "pages/shell.h"
+#include "support/app_fixture.h"
 
 #include <QLineEdit>
 #include <QMessageBox>
@@ -50,7 +50,7 @@ TEST_F(Answering, DeleteQuestionOutlivesARebuildOfThePage) {
     open_questions[0](true);
     EXPECT_EQ(store.get("k"), nullptr);
     EXPECT_NE(store.get("other"), nullptr);
-    EXPECT_TRUE(app->status_var.endsWith("Alarm deleted"));
+    EXPECT_TRUE(app->status_line().endsWith("Alarm deleted"));
 }
 
 TEST_F(Answering, AnAlarmThatStartsRingingDuringTheQuestionIsKept) {
@@ -73,7 +73,7 @@ TEST_F(Answering, AnAlarmThatStartsRingingDuringTheQuestionIsKept) {
         ASSERT_EQ(open_questions.size(), 1u);
         clock.set(*parse_iso("2026-03-05T09:06:00"));
         app->_scheduler();
-        ASSERT_EQ(app->ringing.count("soon"), 1u);
+        ASSERT_EQ(app->ringing().count("soon"), 1u);
         open_questions[0](true);
         EXPECT_NE(store.get("soon"), nullptr);
         EXPECT_EQ(warnings, std::vector<QString>{"Alarm ringing|Confirm the ringing alarm first."});
@@ -116,15 +116,15 @@ TEST_F(Answering, AFailedSaveIsNeverReportedAsDone) {
         {"snooze", [&] { qobject_cast<AlarmPopup*>(app->popups().at(0))->_snooze(5); }, "Snoozed"},
     };
     for (const auto& c : cases) {
-        const QString before = app->status_var;
+        const QString before = app->status_line();
         c.act();
         QApplication::processEvents();
-        EXPECT_EQ(app->status_var, before) << c.name;
+        EXPECT_EQ(app->status_line(), before) << c.name;
         EXPECT_FALSE(app->shell()->status_text().contains(c.success)) << c.name;
         EXPECT_TRUE(app->shell()->status_text().contains("Not saved: ")) << c.name;
     }
     // The failed editor save left the form open with what was typed.
-    EXPECT_EQ(app->page, "form");
+    EXPECT_EQ(app->page_on_screen(), "form");
     ASSERT_TRUE(app->editor().v_title);
     EXPECT_EQ(app->editor().v_title->text(), "Dentist");
     // Saving again once the disk works adds one alarm, not two.
@@ -144,8 +144,8 @@ TEST_F(Answering, ATitleWithPercentAndDigitShowsAsStored) {
     start();
     ASSERT_EQ(app->popups().size(), 1u);
     qobject_cast<AlarmPopup*>(app->popups()[0])->_snooze(5);
-    EXPECT_TRUE(app->status_var.endsWith(QString::fromUtf8("Snoozed \u2022 Take 50%1 dose \u2192 5 min")))
-        << app->status_var.toStdString();
+    EXPECT_TRUE(app->status_line().endsWith(QString::fromUtf8("Snoozed \u2022 Take 50%1 dose \u2192 5 min")))
+        << app->status_line().toStdString();
 }
 
 TEST_F(Answering, EscapeInTheNoteEditorKeepsTypedText) {

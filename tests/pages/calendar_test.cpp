@@ -1,8 +1,8 @@
 // The Calendar page: the month grid, day cells with their dots, and navigation.
-#include "support/app_fixture.h"
 #include "controls/buttons.h"
 #include "look/colour.h"
 #include "pages/calendar.h"
+#include "support/app_fixture.h"
 
 #include <QLabel>
 #include <QTest>
@@ -144,7 +144,7 @@ TEST_F(CalendarPage, EmptyDayOffersTheAddButtonWhichPrefillsTheDate) {
     ASSERT_TRUE(add);
     click(add);
     ASSERT_TRUE(app->editor().form);
-    EXPECT_EQ(app->page, "form");
+    EXPECT_EQ(app->page_on_screen(), "form");
     EXPECT_EQ(app->editor().form->date, year_month_day{2026y / March / 20});
     EXPECT_FALSE(app->editor().form->editing);
 }

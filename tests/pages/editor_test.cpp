@@ -1,7 +1,7 @@
 // The alarm editor on a real App: form state, echo, dialogs and what reaches the store.
-#include "support/app_fixture.h"
 #include "controls/buttons.h"
 #include "controls/chips.h"
+#include "support/app_fixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -41,7 +41,7 @@ TEST_F(Editor, NewAlarmLateInTheEveningRollsToTomorrow) {
     app->open_form();
     QApplication::processEvents();
     ASSERT_TRUE(app->editor().form);
-    EXPECT_EQ(app->page, "form");
+    EXPECT_EQ(app->page_on_screen(), "form");
     EXPECT_EQ(app->editor().form->date, year_month_day{2026y / March / 6});
     EXPECT_EQ(app->editor().form->hour, 0);
     EXPECT_EQ(app->editor().form->minute, 5);
@@ -65,14 +65,14 @@ TEST_F(Editor, PastDayFromCalendarWarnsAndAsksBeforeSaving) {
     EXPECT_EQ(questions[0],
               "Time already passed|That time is in the past, so it will ring right away.\n\nSave anyway?");
     EXPECT_TRUE(store.alarms().empty());
-    EXPECT_EQ(app->page, "form"); // the editor stays as it was
+    EXPECT_EQ(app->page_on_screen(), "form"); // the editor stays as it was
     ASSERT_TRUE(app->editor().form);
     answer = true;
     app->editor()._save_form();
     ASSERT_EQ(store.alarms().size(), 1u);
     EXPECT_EQ(store.alarms()[0]["date"], "2026-03-01");
     EXPECT_EQ(store.alarms()[0]["time"], "09:15");
-    EXPECT_EQ(app->page, "alarms");
+    EXPECT_EQ(app->page_on_screen(), "alarms");
     EXPECT_FALSE(app->editor().form);
 }
 
@@ -93,7 +93,7 @@ TEST_F(Editor, PastTimeAnswerOnlySavesTheFormThatAsked) {
     EXPECT_TRUE(store.alarms().empty());
     ASSERT_TRUE(app->editor().form);
     EXPECT_EQ(app->editor().form->title, "New thing");
-    EXPECT_EQ(app->page, "form");
+    EXPECT_EQ(app->page_on_screen(), "form");
 }
 
 TEST_F(Editor, DayButtonsChangeOnlyTheDate) {
@@ -131,7 +131,7 @@ TEST_F(Editor, BlankLabelIsRefused) {
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "Label needed|Give the alarm a label first.");
     EXPECT_TRUE(store.alarms().empty());
-    EXPECT_EQ(app->page, "form");
+    EXPECT_EQ(app->page_on_screen(), "form");
 }
 
 TEST_F(Editor, SnoozeOffGreysTheChipsAndKeepsTheDuration) {
@@ -212,8 +212,8 @@ TEST_F(Editor, SavingLeavesAPendingAlarmAndKeepsOtherFields) {
     EXPECT_EQ(s["completed_note"], "went fine");
     EXPECT_EQ(s["created"], a["created"]);
     EXPECT_EQ(s["location"], "Room 5");
-    EXPECT_TRUE(app->status_var.endsWith("Updated \u2022 alarm old  (rings in 22h 55m)"))
-        << app->status_var.toStdString();
+    EXPECT_TRUE(app->status_line().endsWith("Updated \u2022 alarm old  (rings in 22h 55m)"))
+        << app->status_line().toStdString();
 }
 
 TEST_F(Editor, UnreadableDateOpensAtNow) {
@@ -254,7 +254,7 @@ TEST_F(Editor, AlarmRemovedMeanwhileIsSavedAsNew) {
     ASSERT_EQ(store.alarms().size(), 1u);
     EXPECT_NE(store.alarms()[0]["id"], "gone");
     EXPECT_EQ(store.alarms()[0]["title"], "alarm gone");
-    EXPECT_TRUE(app->status_var.contains("Saved as a new alarm (the old one was removed)"));
+    EXPECT_TRUE(app->status_line().contains("Saved as a new alarm (the old one was removed)"));
 }
 
 TEST_F(Editor, DeleteAsksAndRemoves) {
@@ -269,27 +269,27 @@ TEST_F(Editor, DeleteAsksAndRemoves) {
     answer = true;
     app->editor()._delete_from_form();
     EXPECT_TRUE(store.alarms().empty());
-    EXPECT_EQ(app->page, "alarms");
-    EXPECT_TRUE(app->status_var.endsWith("Alarm deleted"));
+    EXPECT_EQ(app->page_on_screen(), "alarms");
+    EXPECT_TRUE(app->status_line().endsWith("Alarm deleted"));
 }
 
 TEST_F(Editor, RingingAlarmCannotBeOpenedSavedOrDeleted) {
     store.alarms().push_back(alarm_at("r1", "2026-03-07", "10:30"));
     start();
     const std::string refused = "Alarm ringing|Confirm the ringing alarm first.";
-    app->ringing.insert("r1");
+    app->ringing_for_test().insert("r1");
     app->open_form("r1");
     QApplication::processEvents();
     EXPECT_FALSE(app->editor().form);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].toStdString(), refused);
 
-    app->ringing.clear();
+    app->ringing_for_test().clear();
     app->open_form("r1");
     QApplication::processEvents();
     ASSERT_TRUE(app->editor().form);
     app->editor()._form_day(1);
-    app->ringing.insert("r1"); // it starts ringing while the editor is open
+    app->ringing_for_test().insert("r1"); // it starts ringing while the editor is open
     app->editor()._save_form();
     app->editor()._delete_from_form();
     EXPECT_EQ(warnings.size(), 3u);
@@ -312,7 +312,7 @@ TEST_F(Editor, RecordTextsShowAsPlainText) {
 TEST_F(Editor, PreviewLeavesARingingAlarmAlone) {
     store.alarms().push_back(alarm_at("ring", "2026-03-05", "09:00"));
     start(); // it is due: the first tick rings it
-    ASSERT_TRUE(app->ringing.count("ring"));
+    ASSERT_TRUE(app->ringing().count("ring"));
     ASSERT_TRUE(RINGER.alarm_ringing());
     app->open_form();
     QApplication::processEvents();

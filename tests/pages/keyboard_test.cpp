@@ -101,7 +101,7 @@ TEST_F(Keyboard, PopupButtonsAnswerSpaceAndEnter) {
         buttons[c.nth]->setFocus(Qt::TabFocusReason);
         press(c.key);
         EXPECT_EQ((*store.get(id))[c.field], c.want) << c.button << " " << c.key;
-        EXPECT_TRUE(app->ringing.empty()) << c.button;
+        EXPECT_TRUE(app->ringing().empty()) << c.button;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
     }
@@ -181,7 +181,7 @@ TEST_F(Keyboard, EditorWheelTurnsWithArrowsAndEnterSaves) {
     app->editor().v_title->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(app->editor().v_title, "Dentist");
     press(Qt::Key_Return);
-    EXPECT_EQ(app->page, "alarms");
+    EXPECT_EQ(app->page_on_screen(), "alarms");
     ASSERT_EQ(store.alarms().size(), 1u);
     EXPECT_EQ(store.alarms()[0]["title"], "Dentist");
 }
@@ -259,10 +259,10 @@ TEST_F(Keyboard, ShortcutsOpenThePagesAndAskBeforeQuitting) {
         {Qt::Key_3, "notes"}, {Qt::Key_5, "settings"}, {Qt::Key_2, "calendar"}, {Qt::Key_1, "alarms"}};
     for (auto [key, page] : tabs) {
         QTest::keyClick(root.get(), static_cast<Qt::Key>(key), Qt::ControlModifier);
-        EXPECT_EQ(app->page, page);
+        EXPECT_EQ(app->page_on_screen(), page);
     }
     QTest::keyClick(root.get(), Qt::Key_N, Qt::ControlModifier);
-    EXPECT_EQ(app->page, "form");
+    EXPECT_EQ(app->page_on_screen(), "form");
     hold_questions = true;
     QTest::keyClick(root.get(), Qt::Key_Q, Qt::ControlModifier);
     ASSERT_EQ(questions.size(), 1u);

@@ -130,8 +130,8 @@ TEST_F(Notes, NewNoteWithReminderMakesAnAlarm) {
     EXPECT_EQ((*a)["category"], "Personal");
     EXPECT_EQ((*a)["title"], "Call mum");
     EXPECT_EQ((*a)["snooze_min"], 10);
-    EXPECT_TRUE(app->status_var.endsWith("Note saved \u2022 reminder 07 Mar 09:00 AM"));
-    EXPECT_EQ(app->page, "notes");
+    EXPECT_TRUE(app->status_line().endsWith("Note saved \u2022 reminder 07 Mar 09:00 AM"));
+    EXPECT_EQ(app->page_on_screen(), "notes");
     app->show("notes");
     QApplication::processEvents();
     auto badge = visible<QLabel>("note_badge");
@@ -167,9 +167,9 @@ TEST_F(Notes, ALongListBuildsItsCardsAsTheViewNearsTheirEndWithEachNotesFirstAla
     const size_t first = titles().size();
     EXPECT_GE(first, NOTE_CARD_BATCH);
     EXPECT_LT(first, static_cast<size_t>(n));
-    ASSERT_GT(app->shell()->scroll->bar->maximum(), 0);
+    ASSERT_GT(app->shell()->scroll()->bar->maximum(), 0);
     for (int i = 0; i < 20 && titles().size() < static_cast<size_t>(n); ++i) {
-        app->shell()->scroll->bar->setValue(app->shell()->scroll->bar->maximum());
+        app->shell()->scroll()->bar->setValue(app->shell()->scroll()->bar->maximum());
         QApplication::processEvents();
     }
     std::vector<std::string> want;
@@ -203,7 +203,7 @@ TEST_F(Notes, ReminderOffDeletesTheAlarmAndOnAgainMakesANewOne) {
     EXPECT_FALSE(ed->remind_box->isVisibleTo(ed));
     ed->save();
     EXPECT_TRUE(store.alarms().empty());
-    EXPECT_TRUE(app->status_var.endsWith("Note saved"));
+    EXPECT_TRUE(app->status_line().endsWith("Note saved"));
 
     ed = edit("n1");
     EXPECT_FALSE(ed->remind);
@@ -250,7 +250,7 @@ TEST_F(Notes, NoteWhoseAlarmRingsCannotBeDeletedOrResaved) {
     a["note_id"] = "n1";
     store.alarms().push_back(a);
     start();
-    app->ringing.insert("a1");
+    app->ringing_for_test().insert("a1");
     app->notes()._del_note("n1");
     NoteEditor* ed = edit("n1");
     ed->flip_remind(false);
@@ -315,7 +315,7 @@ TEST_F(Notes, PopupAboveTheModalEditorTakesClicks) {
     // The popup answers clicks while the editor stays open (the e2e test checks real X input).
     QTest::mouseClick(done, Qt::LeftButton, {}, QPoint(done->width() / 2, done->height() / 2));
     QApplication::processEvents();
-    EXPECT_TRUE(app->ringing.empty());
+    EXPECT_TRUE(app->ringing().empty());
     EXPECT_EQ((*store.get("soon"))["done"], true);
     EXPECT_TRUE(ed->isVisible());
 }

@@ -90,7 +90,7 @@ TEST_F(Secrets, TheCalendarLinkIsShownNowhere) {
     std::vector<QString> lines; // the sync status line after each sync
     std::vector<QString> seen;  // every text on screen after each step
     auto look = [&] {
-        seen.push_back(app->status_var);
+        seen.push_back(app->status_line());
         for (const auto& text : widget_texts(root.get()))
             seen.push_back(text);
     };
@@ -131,7 +131,7 @@ TEST_F(Secrets, TheCalendarLinkIsShownNowhere) {
     std::vector<std::pair<std::string, std::string>> places{
         {"data.json", read_file(dir / "data.json")},
         {"error stream", errors},
-        {"status line", app->status_var.toStdString()},
+        {"status line", app->status_line().toStdString()},
     };
     for (const auto& text : seen)
         places.emplace_back("on screen during the run", text.toStdString());

@@ -34,7 +34,8 @@ TEST_F(SettingsPage, SwitchesWriteTheirKeyAndSave) {
         ASSERT_EQ(sw->get(), c.before);
         QTest::mouseClick(sw, Qt::LeftButton);
         EXPECT_EQ(on_disk()["settings"][c.key], !c.before);
-        EXPECT_TRUE(app->status_var.endsWith(c.status ? c.status : "Ready")) << app->status_var.toStdString();
+        EXPECT_TRUE(app->status_line().endsWith(c.status ? c.status : "Ready"))
+            << app->status_line().toStdString();
     }
 }
 
@@ -70,12 +71,12 @@ TEST_F(SettingsPage, ChipsStoreTheirValue) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bar);
         app->set_status("Ready");
-        const long repaints = app->backdrop_repaints;
+        const long repaints = app->backdrop_repaints();
         click_chip(c.bar, c.value);
         EXPECT_EQ(on_disk()["settings"][c.bar], c.value);
-        EXPECT_TRUE(app->status_var.endsWith(c.status ? c.status : "Ready"));
+        EXPECT_TRUE(app->status_line().endsWith(c.status ? c.status : "Ready"));
         const bool backdrop = std::string(c.bar).rfind("bg_", 0) == 0;
-        EXPECT_EQ(app->backdrop_repaints > repaints, backdrop);
+        EXPECT_EQ(app->backdrop_repaints() > repaints, backdrop);
     }
 }
 
@@ -84,9 +85,9 @@ TEST_F(SettingsPage, AFailedSaveIsNeverCalledSaved) {
     std::filesystem::remove(dir / "data.json");
     std::filesystem::create_directory(dir / "data.json");
     QTest::mouseClick(one<Switch>("switch:force_volume"), Qt::LeftButton);
-    EXPECT_FALSE(app->status_var.endsWith("Settings saved"));
+    EXPECT_FALSE(app->status_line().endsWith("Settings saved"));
     click_chip("snooze_minutes", 10);
-    EXPECT_FALSE(app->status_var.endsWith("Default snooze saved"));
+    EXPECT_FALSE(app->status_line().endsWith("Default snooze saved"));
     EXPECT_TRUE(wait_until([&] { return !warnings.empty(); }));
 }
 
@@ -194,7 +195,7 @@ TEST_F(SettingsPage, SyncNowFetchesOnAWorkerAndReports) {
     const std::string last = text_or(store.settings(), "gcal_last");
     EXPECT_EQ(gstat()->text().toStdString(), "1 new, 0 updated, 0 removed  \u2022  " + last);
     EXPECT_EQ(colour_of(gstat()), GREEN);
-    EXPECT_TRUE(app->status_var.endsWith("Google Calendar synced  \u2022  1 new"));
+    EXPECT_TRUE(app->status_line().endsWith("Google Calendar synced  \u2022  1 new"));
     EXPECT_EQ(on_disk()["alarms"].size(), 1u);
 
     // Shown again: the count of imported alarms.
@@ -242,7 +243,7 @@ TEST_F(SettingsPage, RemoveImportedLeavesTheRingingOne) {
         store.alarms().push_back(a);
     }
     store.save();
-    app->ringing.insert("imp2");
+    app->ringing_for_test().insert("imp2");
 
     answer = false;
     click("remove_imported");
@@ -355,11 +356,11 @@ TEST_F(SettingsPage, StartupButtonFollowsTheEntry) {
     EXPECT_EQ(one<RButton>("startup")->text, "Remove");
     click("startup");
     EXPECT_FALSE(startup_exists());
-    EXPECT_TRUE(app->status_var.endsWith("Removed from start at login"));
+    EXPECT_TRUE(app->status_line().endsWith("Removed from start at login"));
     EXPECT_EQ(one<RButton>("startup")->text, "Add");
     click("startup");
     EXPECT_TRUE(startup_exists());
-    EXPECT_TRUE(app->status_var.endsWith("Tockwell will start at login"));
+    EXPECT_TRUE(app->status_line().endsWith("Tockwell will start at login"));
     EXPECT_EQ(one<RButton>("startup")->text, "Remove");
 }
 

@@ -1,7 +1,7 @@
 #include "controls/scroll_area.h"
 #include "look/backdrop.h"
-#include "support/app_fixture.h"
 #include "pages/shell.h"
+#include "support/app_fixture.h"
 
 #include <QTest>
 
@@ -12,7 +12,7 @@ using Shell = test::AppFixture;
 
 TEST_F(Shell, HeaderClocksAtTheWorkedExample) {
     start();
-    Header* h = app->shell()->header;
+    Header* h = app->shell()->header();
     ASSERT_EQ(h->width(), 1160);
     const std::map<std::string, QRectF> want{
         {"h12", {754, 24, 64, 74}}, {"m12", {824, 24, 64, 74}},  {"s12", {893, 64, 36, 34}},
@@ -47,12 +47,12 @@ TEST_F(Shell, GreetingUsesTheDisplayNameInCapitals) {
     store.settings()["name_mode"] = "custom";
     store.settings()["user"] = "Ann";
     start();
-    EXPECT_EQ(app->shell()->header->items["greeting"].text, "HELLO, ANN");
+    EXPECT_EQ(app->shell()->header()->items["greeting"].text, "HELLO, ANN");
 }
 
 TEST_F(Shell, NarrowHeaderDrawsNothingAndTickBeforePaintIsHarmless) {
     start(false);
-    Header* h = app->shell()->header;
+    Header* h = app->shell()->header();
     EXPECT_TRUE(h->items.empty());
     h->tick("next");
     EXPECT_TRUE(h->items.empty());
@@ -64,8 +64,8 @@ TEST_F(Shell, NarrowHeaderDrawsNothingAndTickBeforePaintIsHarmless) {
 TEST_F(Shell, StatusLineHasTheTwelveHourTimeWithLeadingZero) {
     start();
     app->set_status("Settings saved");
-    EXPECT_EQ(app->status_var, "09:05 AM  \u2022  Settings saved");
-    EXPECT_EQ(app->shell()->status_text(), app->status_var);
+    EXPECT_EQ(app->status_line(), "09:05 AM  \u2022  Settings saved");
+    EXPECT_EQ(app->shell()->status_text(), app->status_line());
     clock.set(*parse_iso("2026-03-05T21:40:00"));
     app->set_status("x");
     EXPECT_EQ(app->shell()->status_text(), "09:40 PM  \u2022  x");
@@ -73,7 +73,7 @@ TEST_F(Shell, StatusLineHasTheTwelveHourTimeWithLeadingZero) {
 
 TEST_F(Shell, TabHitTestCoversBothBorders) {
     start();
-    TabBar* tabs = app->shell()->tabs;
+    TabBar* tabs = app->shell()->tabs();
     const int w = tabs->width();
     ASSERT_GT(w, 100);
     EXPECT_STREQ(tabs->hit(0), "alarms");
@@ -85,36 +85,36 @@ TEST_F(Shell, TabHitTestCoversBothBorders) {
     EXPECT_EQ(bare.hit(0), nullptr);
 
     QTest::mouseClick(tabs, Qt::LeftButton, {}, QPoint(w / 5 + 2, 10));
-    EXPECT_EQ(app->page, "calendar");
+    EXPECT_EQ(app->page_on_screen(), "calendar");
     EXPECT_EQ(tabs->active, "calendar");
     QTest::mouseClick(tabs, Qt::LeftButton, {}, QPoint(1, 10));
-    EXPECT_EQ(app->page, "alarms");
+    EXPECT_EQ(app->page_on_screen(), "alarms");
 }
 
 TEST_F(Shell, TenQuickSizeChangesGiveOneRepaint) {
     start();
     // The first show's own repaint comes first.
-    ASSERT_TRUE(wait_until([&] { return app->_resize_job == nullptr && app->backdrop_repaints > 0; }));
-    const long before = app->backdrop_repaints;
+    ASSERT_TRUE(wait_until([&] { return !app->resize_pending() && app->backdrop_repaints() > 0; }));
+    const long before = app->backdrop_repaints();
     // Each resize of a visible window reaches the filter at once.
     for (int i = 0; i < 10; ++i)
         root->resize(1170 + 10 * i, 810 + i);
-    EXPECT_EQ(app->backdrop_repaints, before);
-    EXPECT_TRUE(wait_until([&] { return app->_resize_job == nullptr; }));
+    EXPECT_EQ(app->backdrop_repaints(), before);
+    EXPECT_TRUE(wait_until([&] { return !app->resize_pending(); }));
     QTest::qWait(300);
-    EXPECT_EQ(app->backdrop_repaints, before + 1);
+    EXPECT_EQ(app->backdrop_repaints(), before + 1);
 
     // A move is no size change.
     root->move(root->x() + 20, root->y() + 5);
     QApplication::processEvents();
-    EXPECT_EQ(app->_resize_job, nullptr);
+    EXPECT_FALSE(app->resize_pending());
     QTest::qWait(300);
-    EXPECT_EQ(app->backdrop_repaints, before + 1);
+    EXPECT_EQ(app->backdrop_repaints(), before + 1);
 }
 
 TEST_F(Shell, ADragPaintsTheHeldBackdropAndRendersOnceAtTheEnd) {
     start();
-    ASSERT_TRUE(wait_until([&] { return app->_resize_job == nullptr; }));
+    ASSERT_TRUE(wait_until([&] { return !app->resize_pending(); }));
     root->repaint();
     const long before = BACKDROP.renders;
     ASSERT_GT(before, 0);
@@ -137,12 +137,12 @@ TEST_F(Shell, WheelOverTheHeaderScrollsThePage) {
         store.alarms().push_back(alarm_at(id.c_str(), "2026-03-06", "10:00"));
     }
     start();
-    ASSERT_TRUE(app->shell()->scroll);
-    EXPECT_EQ(app->shell()->scroll->offset(), 0);
+    ASSERT_TRUE(app->shell()->scroll());
+    EXPECT_EQ(app->shell()->scroll()->offset(), 0);
     QWheelEvent e(QPointF(10, 10), QPointF(10, 10), {}, QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase,
                   false);
-    QApplication::sendEvent(app->shell()->header, &e);
-    EXPECT_GT(app->shell()->scroll->offset(), 0);
+    QApplication::sendEvent(app->shell()->header(), &e);
+    EXPECT_GT(app->shell()->scroll()->offset(), 0);
 }
 
 } // namespace

@@ -213,8 +213,8 @@ TEST_F(Popup, SilenceThenDoneWithNote) {
     EXPECT_EQ(saved["completed_note"], "took it");
     EXPECT_EQ(saved["date"], "2026-03-06");
     EXPECT_EQ(saved["last_fired"], "2026-03-05T09:05:00");
-    EXPECT_TRUE(app->status_var.endsWith("Completed \u2022 alarm p"));
-    EXPECT_TRUE(app->ringing.empty());
+    EXPECT_TRUE(app->status_line().endsWith("Completed \u2022 alarm p"));
+    EXPECT_TRUE(app->ringing().empty());
 }
 
 TEST_F(Popup, EmptyNoteKeepsTheEarlierOne) {
@@ -257,7 +257,7 @@ TEST_F(Popup, SeveralPopupsKeepRingingUntilEachIsAnswered) {
     second->_snooze(5);
     EXPECT_TRUE(RINGER.alarm_ringing());
     EXPECT_EQ(RINGER.sound(), "Bell");
-    EXPECT_EQ(app->ringing, (std::set<std::string>{"one", "three"}));
+    EXPECT_EQ(app->ringing(), (std::set<std::string>{"one", "three"}));
     // The silenced one is still on top; the count follows.
     EXPECT_TRUE(third->on_top());
     EXPECT_FALSE(first->on_top());
@@ -271,7 +271,7 @@ TEST_F(Popup, SeveralPopupsKeepRingingUntilEachIsAnswered) {
     EXPECT_FALSE(first->findChild<QLabel*>("count")->isVisibleTo(first));
     first->_snooze(5);
     EXPECT_FALSE(RINGER.busy());
-    EXPECT_TRUE(app->ringing.empty());
+    EXPECT_TRUE(app->ringing().empty());
 }
 
 TEST_F(Popup, OneConfirmQuestionAtATime) {

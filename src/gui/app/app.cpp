@@ -49,79 +49,101 @@ namespace tw {
 namespace fs = std::filesystem;
 
 App::App(QWidget* root_window, Store& store, const Clock& clock, Dialogs dialogs)
-    : root(root_window), store_(store), clock_(clock), dialogs_(std::move(dialogs)) {
+    : root_(root_window), store_(store), clock_(clock), dialogs_(std::move(dialogs)) {
     set_ui_receiver(this);
+    dress_window();
+    watch_store();
+    // No data file yet (and none set aside as unreadable): the very first run.
+    std::error_code ec;
+    const bool first_run = !fs::exists(store_.file(), ec) && store_.load_problem().empty();
+    retry_update_cleanup();
+    icons_after_first_paint();
+    _first_run_startup();
+    build_pages();
+    show("alarms");
+    tell_data_file(first_run);
+    start_loops();
+}
 
-    root->setWindowTitle(QString("%1  -  %2").arg(APP_NAME, BRAND));
+void App::dress_window() {
+    root_->setWindowTitle(QString("%1  -  %2").arg(APP_NAME, BRAND));
     // A palette, not a style sheet: a sheet on the window would send every widget
     // of every page through the style sheet engine (most of a page's build time).
-    QPalette pal = root->palette();
+    QPalette pal = root_->palette();
     pal.setColor(QPalette::Window, qcolor(BG));
-    root->setPalette(pal);
+    root_->setPalette(pal);
     // Never larger than the screen's work area, minimum size included.
-    keep_fitted(root, QSize(S(1160), S(810)), QSize(S(1040), S(710)));
-    BACKDROP.prepare(root->width(), root->height(), root->devicePixelRatioF());
-    if (auto* mw = qobject_cast<MainWindow*>(root))
+    keep_fitted(root_, QSize(S(1160), S(810)), QSize(S(1040), S(710)));
+    BACKDROP.prepare(root_->width(), root_->height(), root_->devicePixelRatioF());
+    if (auto* mw = qobject_cast<MainWindow*>(root_))
         mw->close_requested = [this] { on_close(); };
+}
 
+void App::watch_store() {
     store_.on_save_failed = [this](const std::string& text) { report_save_failure(text); };
     for (const auto& a : store_.alarms())
         if (rang_unanswered(a))
             unanswered_.insert(text_or(a, "id"));
+}
 
-    // No data file yet (and none set aside as unreadable): the very first run.
-    std::error_code ec;
-    const bool first_run = !fs::exists(store_.file(), ec) && store_.load_problem().empty();
+void App::retry_update_cleanup() {
+    if (cleanup_old_update())
+        return;
+    // The copy that started this one may hold its file a few seconds more.
+    auto* retry = new QTimer(this);
+    connect(retry, &QTimer::timeout, retry, [retry, tries = 0]() mutable {
+        if (cleanup_old_update() || ++tries >= 60)
+            retry->deleteLater();
+    });
+    retry->start(500);
+}
 
-    if (!cleanup_old_update()) {
-        // The copy that started this one may hold its file a few seconds more.
-        auto* retry = new QTimer(this);
-        connect(retry, &QTimer::timeout, retry, [retry, tries = 0]() mutable {
-            if (cleanup_old_update() || ++tries >= 60)
-                retry->deleteLater();
-        });
-        retry->start(500);
-    }
+void App::icons_after_first_paint() {
     // The window and tray icons (decoding every size in the icon file, asking for
     // a tray host) wait for the window's first paint; a window that never paints
     // gets them in a second.
-    if (auto* mw = qobject_cast<MainWindow*>(root))
+    if (auto* mw = qobject_cast<MainWindow*>(root_))
         mw->after_first_paint([app = QPointer<App>(this)] {
             if (app)
                 app->_after_first_paint();
         });
     QTimer::singleShot(ICONS_AFTER_MS, this, &App::_after_first_paint);
-    _first_run_startup();
+}
 
-    shell_ = new Shell(*this, root);
-    content = shell_->content;
+void App::build_pages() {
+    shell_ = new Shell(*this, root_);
+    content_ = shell_->content();
     alarms_ = std::make_unique<AlarmsPage>(*this);
     editor_ = std::make_unique<EditorPage>(*this);
     calendar_ = std::make_unique<CalendarPage>(*this);
     notes_ = std::make_unique<NotesPage>(*this);
     settings_ = std::make_unique<SettingsPage>(*this);
     _shortcuts();
-    auto* lay = new QVBoxLayout(root);
+    auto* lay = new QVBoxLayout(root_);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(shell_);
-    root->installEventFilter(this);
+    root_->installEventFilter(this);
     qApp->installEventFilter(this);
-    show("alarms");
+}
+
+void App::tell_data_file(bool first_run) {
     if (!store_.load_problem().empty()) {
         set_status(QString::fromStdString(store_.load_summary()));
         QTimer::singleShot(0, this, [this] {
-            dialogs_.warning(root, "Data file", QString::fromStdString(store_.load_problem()));
+            dialogs_.warning(root_, "Data file", QString::fromStdString(store_.load_problem()));
         });
     } else if (first_run) {
         const auto dir = QString::fromStdU16String(store_.file().parent_path().u16string());
         set_status("Your data lives in " + QDir::toNativeSeparators(dir));
     }
+}
 
+void App::start_loops() {
     _clock();
     // The first scheduler run waits for the main window to be shown, so that a
     // popup for an alarm already due is mapped after it: on top, with the focus.
     // A window that is never shown still gets its alarms after a second.
-    if (root->isVisible())
+    if (root_->isVisible())
         QTimer::singleShot(0, this, &App::first_scheduler_run);
     QTimer::singleShot(ICONS_AFTER_MS, this, &App::first_scheduler_run);
     if (setting_flag(store_.settings(), "auto_update") &&
@@ -151,7 +173,7 @@ void App::report_save_failure(const std::string& text) {
         told_save_failure_ = true;
         QTimer::singleShot(0, this, [this, text] {
             dialogs_.error(
-                root, "Could not save",
+                root_, "Could not save",
                 QString::fromStdString("Your changes could not be saved:\n\n" + text +
                                        "\n\nTockwell keeps running; the previous data file is unchanged."));
         });
@@ -167,10 +189,10 @@ void App::ask(QWidget* owner, const QString& title, const QString& text, std::fu
 }
 
 void App::set_status(const QString& message) {
-    status_var = QString::fromStdString(format_time(current(), "%I:%M %p")) + "  \u2022  " + message;
+    status_ = QString::fromStdString(format_time(current(), "%I:%M %p")) + "  \u2022  " + message;
     // The red "Not saved" line stays until a save works again.
     if (shell_ && store_.last_error().empty())
-        shell_->set_status_text(status_var, false);
+        shell_->set_status_text(status_, false);
 }
 
 void App::show(const std::string& key) {
@@ -197,23 +219,21 @@ void App::show(const std::string& key) {
 void App::build_page(const std::string& key, const std::function<void()>& build) {
     // A rebuild of the page on screen keeps the focus on the control that had it
     // (the same alarm's switch after a toggle); a new page starts afresh.
-    const FocusSpot spot = key == page && content ? focus_spot(content) : FocusSpot{};
-    page = key;
-    if (shell_) {
-        shell_->tabs->set_active(key);
-        shell_->scroll = nullptr;
-    }
-    if (!content)
+    const FocusSpot spot = key == page_ && content_ ? focus_spot(content_) : FocusSpot{};
+    page_ = key;
+    if (shell_)
+        shell_->open_page(key);
+    if (!content_)
         return;
     clear_content();
     build();
     tabs_last();
-    restore_focus(content, spot);
+    restore_focus(content_, spot);
 }
 
 void App::_shortcuts() {
     auto add = [this](const QKeySequence& keys, std::function<void()> act) {
-        auto* s = new QShortcut(keys, root);
+        auto* s = new QShortcut(keys, root_);
         connect(s, &QShortcut::activated, this, std::move(act));
     };
     add(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { open_form(std::string()); });
@@ -230,7 +250,7 @@ void App::tabs_last() {
 
 void App::repaint_header() {
     if (shell_)
-        shell_->header->paint();
+        shell_->repaint_header();
 }
 
 QWidget* App::page_title(const QString& text, const QString& sub, const QString& button,
@@ -248,15 +268,15 @@ QWidget* App::empty_state(QWidget* parent, const QString& title, const QString& 
 }
 
 void App::clear_content() {
-    if (!content)
+    if (!content_)
         return;
     // Focus inside the old page goes to the window, not on to the next control
     // (the tab bar), so Tab starts on the new page.
-    if (QWidget* f = QApplication::focusWidget(); f && content->isAncestorOf(f))
-        root->setFocus(Qt::OtherFocusReason);
+    if (QWidget* f = QApplication::focusWidget(); f && content_->isAncestorOf(f))
+        root_->setFocus(Qt::OtherFocusReason);
     // Detached at once so that the new page is alone in the frame; deleted later
     // because the button whose command rebuilt the page may still be on the stack.
-    for (QObject* child : content->children())
+    for (QObject* child : content_->children())
         if (auto* w = qobject_cast<QWidget*>(child)) {
             w->hide();
             w->setParent(nullptr);
@@ -265,10 +285,10 @@ void App::clear_content() {
 }
 
 void App::refresh() {
-    if (page == "form")
+    if (page_ == "form")
         editor_->_rebuild_form();
     else
-        show(page);
+        show(page_);
 }
 
 void App::first_scheduler_run() {
@@ -279,31 +299,29 @@ void App::first_scheduler_run() {
 }
 
 bool App::eventFilter(QObject* o, QEvent* e) {
-    if (o == root && e->type() == QEvent::Show && !scheduler_started_) {
+    if (o == root_ && e->type() == QEvent::Show && !scheduler_started_) {
         // Sent before the window is mapped: the run comes once show() is over.
         QTimer::singleShot(0, this, &App::first_scheduler_run);
-    } else if (o == root && e->type() == QEvent::Resize) {
+    } else if (o == root_ && e->type() == QEvent::Resize) {
         _on_resize();
     } else if (e->type() == QEvent::Wheel && o->isWidgetType()) {
         // Wheel turns anywhere on the main window scroll the page, except over the
         // page area itself (it scrolls on its own) and controls that take the wheel.
         auto* w = static_cast<QWidget*>(o);
-        ScrollArea* scroll = shell_ ? shell_->scroll.data() : nullptr;
-        if (w->window() == root && scroll && !scroll->isAncestorOf(w) && w != scroll) {
-            shell_->_wheel(static_cast<QWheelEvent*>(e)->angleDelta().y());
+        if (w->window() == root_ && shell_ &&
+            shell_->wheel_from(w, static_cast<QWheelEvent*>(e)->angleDelta().y()))
             return true;
-        }
     }
     return QObject::eventFilter(o, e);
 }
 
 void App::_after_first_paint() {
-    if (tray || quitting_)
+    if (tray_ || quitting_)
         return;
     QIcon icon(QString::fromStdString(resource_path("tockwell.ico").string()));
     if (!icon.isNull())
-        root->setWindowIcon(icon);
-    tray = std::make_unique<Tray>(*this);
+        root_->setWindowIcon(icon);
+    tray_ = std::make_unique<Tray>(*this);
 }
 
 void App::open_form(const std::string& id, std::optional<std::chrono::year_month_day> prefill) {
@@ -311,42 +329,41 @@ void App::open_form(const std::string& id, std::optional<std::chrono::year_month
 }
 
 void App::show_window() {
-    root->show();
-    root->setWindowState((root->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    bring_to_front(root);
+    root_->show();
+    root_->setWindowState((root_->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    bring_to_front(root_);
 }
 
 void App::really_quit() {
     quitting_ = true;
     RINGER.stop();
-    if (tray)
-        tray->stop();
+    if (tray_)
+        tray_->stop();
     for (auto& p : popups_)
         if (p)
             p->close();
-    for (auto& p : notes_->pinned)
-        if (p)
-            p->close();
-    if (auto* mw = qobject_cast<MainWindow*>(root))
+    notes_->close_pinned();
+    if (auto* mw = qobject_cast<MainWindow*>(root_))
         mw->allow_close = true;
-    root->close();
+    root_->close();
     QCoreApplication::exit(0);
 }
 
 void App::on_close() {
-    if (!ringing.empty()) {
-        dialogs_.warning(root, "Alarm ringing", "Confirm the ringing alarm first.");
+    if (!ringing_.empty()) {
+        dialogs_.warning(root_, "Alarm ringing", "Confirm the ringing alarm first.");
         return;
     }
     // The tray may still wait for the first paint; a close in that moment needs it now.
     _after_first_paint();
     // Checked now: the tray host may have gone away since the icon was made.
-    if (setting_flag(store_.settings(), "close_to_tray") && tray && tray->shown()) {
-        root->hide();
+    if (setting_flag(store_.settings(), "close_to_tray") && tray_ && tray_->shown()) {
+        root_->hide();
         set_status("Running in the background");
-        if (!_tray_hint) {
-            _tray_hint = true;
-            tray->notify("Still running - your alarms are being watched. Right-click the tray icon to quit.");
+        if (!told_tray_) {
+            told_tray_ = true;
+            tray_->notify(
+                "Still running - your alarms are being watched. Right-click the tray icon to quit.");
         }
         return;
     }
@@ -354,19 +371,19 @@ void App::on_close() {
 }
 
 void App::_ask_quit() {
-    if (!ringing.empty()) {
-        dialogs_.warning(root, "Alarm ringing", "Confirm the ringing alarm first.");
+    if (!ringing_.empty()) {
+        dialogs_.warning(root_, "Alarm ringing", "Confirm the ringing alarm first.");
         return;
     }
     // No is the default: one Enter must not silence every alarm.
     const auto& asker = dialogs_.ask_no_first ? dialogs_.ask_no_first : dialogs_.ask_yes_no;
-    asker(root, "Close Tockwell", "Close the app completely?\n\nAlarms will NOT ring while it is closed.",
+    asker(root_, "Close Tockwell", "Close the app completely?\n\nAlarms will NOT ring while it is closed.",
           [self = QPointer<App>(this), this](bool yes) {
               if (!self || !yes)
                   return;
               // An alarm may have fallen due while the question was open.
-              if (!ringing.empty())
-                  dialogs_.warning(root, "Alarm ringing", "Confirm the ringing alarm first.");
+              if (!ringing_.empty())
+                  dialogs_.warning(root_, "Alarm ringing", "Confirm the ringing alarm first.");
               else
                   really_quit();
           });
@@ -395,20 +412,20 @@ void App::_scheduler() {
     // Ids, not references: opening a popup saves, and a save may reshape the list.
     std::vector<std::string> due;
     if (first_tick_) {
-        due = due_ids(store_.alarms(), ref, ringing, unanswered_);
+        due = due_ids(store_.alarms(), ref, ringing_, unanswered_);
     } else {
         index_.sync(store_.alarms(), store_.revision());
-        due = index_.due(ref, ringing);
+        due = index_.due(ref, ringing_);
     }
     for (const auto& id : due) {
         try {
             Json* a = store_.get(id);
-            if (!a || ringing.count(id))
+            if (!a || ringing_.count(id))
                 continue;
             const auto due_at = due_from(*a);
             mark_fired(*a, ref);
             store_.upsert(*a);
-            ringing.insert(id);
+            ringing_.insert(id);
             open_popup_at(id, false, due_at);
         } catch (const std::exception& e) {
             std::cerr << "Tockwell: scheduler failed on alarm " << id << ": " << e.what() << '\n';
@@ -419,8 +436,11 @@ void App::_scheduler() {
     QTimer::singleShot(1000, this, &App::_scheduler);
 }
 
-void App::open_popup(const std::string& id, bool test_ring) {
-    open_popup_at(id, test_ring, std::nullopt);
+void App::ring_test(const std::string& id) {
+    if (ringing_.count(id) || !store_.get(id))
+        return;
+    ringing_.insert(id);
+    open_popup_at(id, true, std::nullopt);
 }
 
 void App::open_popup_at(const std::string& id, bool test_ring, std::optional<LocalDateTime> due) {
@@ -434,7 +454,7 @@ void App::open_popup_at(const std::string& id, bool test_ring, std::optional<Loc
 }
 
 void App::popup_closed(const std::string& id) {
-    ringing.erase(id);
+    ringing_.erase(id);
     std::erase_if(popups_, [](const QPointer<AlarmPopup>& p) { return p.isNull() || !p->_alive; });
     ring_on();
     restack_popups();
@@ -528,11 +548,11 @@ void App::_gcal_once() {
             if (!*occurrences)
                 return;
             try {
-                SyncCounts n = gcal_merge(store_, **occurrences, current(), ringing);
+                SyncCounts n = gcal_merge(store_, **occurrences, current(), ringing_);
                 if (n.saved && (n.added || n.removed)) {
                     set_status(
                         QString("Google Calendar  \u2022  %1 new, %2 removed").arg(n.added).arg(n.removed));
-                    if (page == "alarms")
+                    if (page_ == "alarms")
                         refresh();
                 }
             } catch (const std::exception&) {
@@ -555,44 +575,40 @@ void App::_auto_update(std::string source) {
         post_to_ui([this, remote = found.remote] {
             set_status(QString::fromStdString(update_available_status(remote)));
             _after_first_paint(); // a check that answers before the first paint still reaches the tray
-            if (tray)
-                tray->notify(QString::fromStdString(update_available_notice(remote)));
+            if (tray_)
+                tray_->notify(QString::fromStdString(update_available_notice(remote)));
         });
     });
 }
 
 void App::_on_resize() {
-    const QSize now_size = root->size();
-    if (now_size == _size)
+    const QSize now_size = root_->size();
+    if (now_size == size_)
         return;
-    _size = now_size;
+    size_ = now_size;
     // One render once the size settles, not one per step of a drag.
     BACKDROP.hold = true;
-    if (_resize_job) {
-        _resize_job->stop();
-        _resize_job->deleteLater();
-        _resize_job = nullptr;
+    if (resize_job_) {
+        resize_job_->stop();
+        resize_job_->deleteLater();
+        resize_job_ = nullptr;
     }
-    _resize_job = new QTimer(this);
-    _resize_job->setSingleShot(true);
-    connect(_resize_job, &QTimer::timeout, this, &App::repaint_backdrop);
-    _resize_job->start(200);
+    resize_job_ = new QTimer(this);
+    resize_job_->setSingleShot(true);
+    connect(resize_job_, &QTimer::timeout, this, &App::repaint_backdrop);
+    resize_job_->start(200);
 }
 
 void App::repaint_backdrop() {
-    if (_resize_job) {
-        _resize_job->deleteLater();
-        _resize_job = nullptr;
+    if (resize_job_) {
+        resize_job_->deleteLater();
+        resize_job_ = nullptr;
     }
-    ++backdrop_repaints;
+    ++backdrop_repaints_;
     BACKDROP.hold = false;
-    root->update();
-    if (!shell_)
-        return;
-    shell_->header->paint();
-    shell_->tabs->update();
-    if (shell_->scroll)
-        shell_->scroll->paint_backdrop(root);
+    root_->update();
+    if (shell_)
+        shell_->repaint_backdrop();
 }
 
 } // namespace tw

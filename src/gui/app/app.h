@@ -45,14 +45,6 @@ public:
     ~App() override;
     static constexpr int ICONS_AFTER_MS = 1000;
 
-    // The window's state, shared by every page
-    QWidget* root;
-    std::set<std::string> ringing;
-    std::string page = "alarms";
-    QString status_var = "Ready";
-    bool _tray_hint = false;
-    std::unique_ptr<Tray> tray; // from just after the first paint
-
     // ---- The two loops
     void _clock();
     void _scheduler();
@@ -69,12 +61,12 @@ public:
     const Dialogs& dialogs() const override { return dialogs_; }
     void ask(QWidget* owner, const QString& title, const QString& text,
              std::function<void(bool yes)> answered) override;
-    QWidget* window() const override { return root; }
+    QWidget* window() const override { return root_; }
     void show_window() override;
     void set_status(const QString& message) override;
     void repaint_backdrop() override;
     void repaint_header() override;
-    const std::string& page_on_screen() const override { return page; }
+    const std::string& page_on_screen() const override { return page_; }
     bool begin_calendar_sync() override { return !std::exchange(calendar_sync_, true); }
     void end_calendar_sync() override { calendar_sync_ = false; }
     void show(const std::string& key) override;
@@ -82,28 +74,19 @@ public:
     void open_form(const std::string& id = {},
                    std::optional<std::chrono::year_month_day> prefill = std::nullopt) override;
     void build_page(const std::string& key, const std::function<void()>& build) override;
-    QWidget* content_frame() const override { return content; }
+    QWidget* content_frame() const override { return content_; }
     QWidget* page_title(const QString& text, const QString& sub = {}, const QString& button = {},
                         std::function<void()> command = {}) override;
     ScrollArea* scroll_area() override;
     QWidget* empty_state(QWidget* parent, const QString& title, const QString& sub, const QString& button,
                          std::function<void()> command) override;
     void tabs_last() override;
-    std::set<std::string>& ringing_set() override { return ringing; }
-    void open_popup(const std::string& id, bool test_ring) override;
+    const std::set<std::string>& ringing() const override { return ringing_; }
+    void ring_test(const std::string& id) override;
     void popup_closed(const std::string& id) override;
     void ring_on() override;
 
     // ---- Wiring
-    // Takes the page on screen out of the content frame (show does this first).
-    void clear_content();
-    // The frame between header and tab bar that holds the page on screen.
-    QWidget* content = nullptr;
-    // Debounces the main window's size changes into one repaint_backdrop.
-    void _on_resize();
-    QSize _size{0, 0};
-    QTimer* _resize_job = nullptr;
-    long backdrop_repaints = 0; // repaint_backdrop runs, for tests
     void _first_run_startup();
     void _write_startup();
     // The start-up update check: reads the source on a worker and only announces
@@ -114,8 +97,16 @@ public:
     // Every alarm popup open now.
     std::vector<QWidget*> popups() const;
 
-    // ---- The shell and the pages, for tests
+    // ---- For tests
     Shell* shell() const { return shell_; }
+    // The status line as last set (the footer may show a save failure instead).
+    const QString& status_line() const { return status_; }
+    Tray* tray() const { return tray_.get(); }
+    // Stands in for popups: ids put here count as ringing.
+    std::set<std::string>& ringing_for_test() { return ringing_; }
+    // repaint_backdrop runs so far, and whether a resize still waits to settle.
+    long backdrop_repaints() const { return backdrop_repaints_; }
+    bool resize_pending() const { return resize_job_ != nullptr; }
     AlarmsPage& alarms() const { return *alarms_; }
     EditorPage& editor() const { return *editor_; }
     CalendarPage& calendar() const { return *calendar_; }
@@ -127,6 +118,25 @@ protected:
     void _after_first_paint();
 
 private:
+    // ---- Start-up, in this order
+    // Title, colour and size of the main window; its close request comes here.
+    void dress_window();
+    // Save failures reported; alarms whose ring the last exit cut short noted.
+    void watch_store();
+    // Removes the file a self-update left behind, retrying while it is held.
+    void retry_update_cleanup();
+    void icons_after_first_paint();
+    // The shell, the five pages and the shortcuts in the main window.
+    void build_pages();
+    // A data file that could not be read, or where a new one lives.
+    void tell_data_file(bool first_run);
+    // The clock and scheduler loops, the update check and the calendar sync.
+    void start_loops();
+
+    // Takes the page on screen out of the content frame (show does this first).
+    void clear_content();
+    // Debounces the main window's size changes into one repaint_backdrop.
+    void _on_resize();
     void report_save_failure(const std::string& text);
     // Ctrl+N, Ctrl+1 to Ctrl+5 and Ctrl+Q on the main window.
     void _shortcuts();
@@ -138,10 +148,21 @@ private:
     void restack_popups();
     void first_scheduler_run();
 
+    QWidget* const root_; // the main window
     Store& store_;
     const Clock& clock_;
     Dialogs dialogs_;
+    std::set<std::string> ringing_;
+    std::string page_ = "alarms";
+    QString status_ = "Ready";
+    bool told_tray_ = false;     // the one hint that closing hid the window
+    std::unique_ptr<Tray> tray_; // from just after the first paint
     Shell* shell_ = nullptr;
+    // The frame between header and tab bar that holds the page on screen.
+    QWidget* content_ = nullptr;
+    QSize size_{0, 0};
+    QTimer* resize_job_ = nullptr;
+    long backdrop_repaints_ = 0;
     std::unique_ptr<AlarmsPage> alarms_;
     std::unique_ptr<EditorPage> editor_;
     std::unique_ptr<CalendarPage> calendar_;

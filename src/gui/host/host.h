@@ -67,9 +67,10 @@ public:
 
     // ---- Ringing alarms
     // The ids of the alarms whose popup is open.
-    virtual std::set<std::string>& ringing_set() = 0;
-    // Opens the popup for an alarm whose id the caller has put into the ringing set.
-    virtual void open_popup(const std::string& id, bool test_ring) = 0;
+    virtual const std::set<std::string>& ringing() const = 0;
+    // Rings that alarm in a popup that writes nothing; nothing when the alarm is
+    // gone or rings already.
+    virtual void ring_test(const std::string& id) = 0;
     // Takes a closed popup out; the ringer goes on with the next popup still ringing.
     virtual void popup_closed(const std::string& id) = 0;
     // The ringer plays the newest popup still ringing (not silenced), or stops.

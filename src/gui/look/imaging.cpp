@@ -370,14 +370,110 @@ template <int CPP> void blur_rows(QImage& img, const Box& b, int passes) {
     }
 }
 
+#ifdef TW_SSE2
+// dst column y = src row y for a 16 x 16 block of bytes, in four rounds of unpacking.
+void transpose16(const uint8_t* src, size_t src_stride, uint8_t* dst, size_t dst_stride) {
+    __m128i r[16], t[16];
+    for (int i = 0; i < 16; ++i)
+        r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * src_stride));
+    for (int i = 0; i < 8; ++i) { // rows 2i, 2i + 1; columns 0-7, 8-15
+        t[2 * i] = _mm_unpacklo_epi8(r[2 * i], r[2 * i + 1]);
+        t[2 * i + 1] = _mm_unpackhi_epi8(r[2 * i], r[2 * i + 1]);
+    }
+    for (int g = 0; g < 4; ++g) { // rows 4g .. 4g + 3; columns 4q .. 4q + 3
+        r[4 * g] = _mm_unpacklo_epi16(t[4 * g], t[4 * g + 2]);
+        r[4 * g + 1] = _mm_unpackhi_epi16(t[4 * g], t[4 * g + 2]);
+        r[4 * g + 2] = _mm_unpacklo_epi16(t[4 * g + 1], t[4 * g + 3]);
+        r[4 * g + 3] = _mm_unpackhi_epi16(t[4 * g + 1], t[4 * g + 3]);
+    }
+    for (int h = 0; h < 2; ++h) // rows 8h .. 8h + 7; columns 2m, 2m + 1
+        for (int q = 0; q < 4; ++q) {
+            t[8 * h + 2 * q] = _mm_unpacklo_epi32(r[8 * h + q], r[8 * h + 4 + q]);
+            t[8 * h + 2 * q + 1] = _mm_unpackhi_epi32(r[8 * h + q], r[8 * h + 4 + q]);
+        }
+    for (int m = 0; m < 8; ++m) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * m * dst_stride),
+                         _mm_unpacklo_epi64(t[m], t[8 + m]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + (2 * m + 1) * dst_stride),
+                         _mm_unpackhi_epi64(t[m], t[8 + m]));
+    }
+}
+#endif
+
+// dst[x * dst_stride + y] = src[y * src_stride + x] for rows x cols bytes of src.
+void transpose(const uint8_t* src, size_t src_stride, uint8_t* dst, size_t dst_stride, int rows, int cols) {
+    int y0 = 0;
+#ifdef TW_SSE2
+    for (; y0 + 16 <= rows; y0 += 16)
+        for (int x = 0; x + 16 <= cols; x += 16)
+            transpose16(src + y0 * src_stride + x, src_stride, dst + x * dst_stride + y0, dst_stride);
+    for (int y = 0; y < y0; ++y) // the columns past the last whole block
+        for (int x = cols & ~15; x < cols; ++x)
+            dst[x * dst_stride + y] = src[y * src_stride + x];
+#endif
+    for (int y = y0; y < rows; ++y)
+        for (int x = 0; x < cols; ++x)
+            dst[x * dst_stride + y] = src[y * src_stride + x];
+}
+
+// The row passes of a 1-byte image, with the arithmetic of box_row<1>, run down the
+// columns of its transpose: every column is independent, so the loops vectorise.
+void box_rows_transposed(QImage& img, const Box& b, int passes) {
+    const int w = img.width(), l = b.l;
+    // A row of one value stays as it is (the empty margins of a glow mask): only the
+    // rows from the first to the last of several values are blurred.
+    auto uniform = [&](int y) {
+        const uint8_t* r = img.constScanLine(y);
+        return std::memcmp(r, r + 1, static_cast<size_t>(w - 1)) == 0;
+    };
+    int y0 = 0, y1 = img.height();
+    while (y0 < y1 && uniform(y0))
+        ++y0;
+    while (y1 > y0 && uniform(y1 - 1))
+        --y1;
+    const int h = y1 - y0;
+    if (h == 0)
+        return;
+    const size_t n = static_cast<size_t>(w) * h;
+    std::vector<uint8_t> t(n), u(n); // t: w rows of h bytes
+    std::vector<uint32_t> acc(static_cast<size_t>(h));
+    const auto bpl = static_cast<size_t>(img.bytesPerLine());
+    uint8_t* first = img.bits() + static_cast<size_t>(y0) * bpl;
+    transpose(first, bpl, t.data(), static_cast<size_t>(h), h, w);
+    for (int p = 0; p < passes; ++p) {
+        const uint8_t* in = t.data();
+        auto row = [&](int x) { return in + static_cast<size_t>(std::clamp(x, 0, w - 1)) * h; };
+        std::fill(acc.begin(), acc.end(), 0u);
+        uint32_t* a = acc.data();
+        for (int j = -l; j <= l; ++j) {
+            const uint8_t* r = row(j);
+            for (int y = 0; y < h; ++y)
+                a[y] += r[y];
+        }
+        for (int x = 0; x < w; ++x) {
+            const uint8_t *lo = row(x - l - 1), *hi = row(x + l + 1), *gone = row(x - l);
+            uint8_t* o = u.data() + static_cast<size_t>(x) * h;
+            for (int y = 0; y < h; ++y) {
+                const uint32_t v = a[y] * b.ww + (uint32_t(lo[y]) + hi[y]) * b.fw + (1u << 23);
+                o[y] = static_cast<uint8_t>(v >> 24);
+                a[y] += uint32_t(hi[y]) - gone[y];
+            }
+        }
+        t.swap(u);
+    }
+    transpose(t.data(), static_cast<size_t>(h), first, bpl, w, h);
+}
+
 // One box pass down the columns, a whole row of bytes at a time.
-void box_columns(const QImage& in, QImage& out, const Box& b, std::vector<float>& acc) {
+// The sums are whole numbers far below 2^24, so keeping them in integers and
+// converting each once gives the very floats a float sum would hold.
+void box_columns(const QImage& in, QImage& out, const Box& b, std::vector<int32_t>& acc) {
     const int h = in.height();
     const int len = in.width() * bytes_per_pixel(in);
     const int l = b.l;
     auto row = [&](int y) { return in.constScanLine(std::clamp(y, 0, h - 1)); };
-    acc.assign(static_cast<size_t>(len), 0.0f);
-    float* a = acc.data();
+    acc.assign(static_cast<size_t>(len), 0);
+    int32_t* a = acc.data();
     for (int j = -l; j <= l; ++j) {
         const uint8_t* r = row(j);
         for (int x = 0; x < len; ++x)
@@ -391,9 +487,9 @@ void box_columns(const QImage& in, QImage& out, const Box& b, std::vector<float>
         uint8_t* o = out.scanLine(y);
         for (int x = 0; x < len; ++x) {
             // The weights sum to at most 1, so v stays below 256.
-            const float v = a[x] * ww + (float(lo[x]) + float(hi[x])) * fw + 0.5f;
+            const float v = static_cast<float>(a[x]) * ww + static_cast<float>(lo[x] + hi[x]) * fw + 0.5f;
             o[x] = static_cast<uint8_t>(static_cast<int>(v));
-            a[x] += float(hi[x]) - float(gone[x]);
+            a[x] += hi[x] - gone[x];
         }
     }
 }
@@ -409,12 +505,12 @@ void gaussian_blur(QImage& img, double radius) {
     if (cpp == 4)
         blur_rows<4>(img, b, passes);
     else if (cpp == 1)
-        blur_rows<1>(img, b, passes);
+        box_rows_transposed(img, b, passes);
     else
         return;
     // Plain locals: this runs on worker threads too (see make_taps).
     QImage tmp(img.width(), img.height(), img.format());
-    std::vector<float> acc;
+    std::vector<int32_t> acc;
     box_columns(img, tmp, b, acc);
     box_columns(tmp, img, b, acc);
     box_columns(img, tmp, b, acc);

@@ -1,6 +1,7 @@
 #include "look/tiles.h"
 
 #include "look/colour.h"
+#include "look/glow_mask.h"
 #include "look/imaging.h"
 
 #include <algorithm>
@@ -16,24 +17,6 @@ TileCache TILE_CACHE;
 namespace {
 
 constexpr int SS = 3; // supersampling factor
-
-// A filled rounded rectangle of value v in an 8-bit mask, pixel centres inside the
-// shape (x0..x1, y0..y1 in continuous coordinates) set; no anti-aliasing, the glow
-// mask is blurred straight after.
-void fill_round_rect(QImage& mask, double x0, double y0, double x1, double y1, double r, uint8_t v) {
-    r = std::max(0.0, std::min({r, (x1 - x0) / 2, (y1 - y0) / 2}));
-    const int ya = std::max(0, static_cast<int>(std::ceil(y0 - 0.5)));
-    const int yb = std::min(mask.height(), static_cast<int>(std::ceil(y1 - 0.5)));
-    for (int y = ya; y < yb; ++y) {
-        const double cy = y + 0.5;
-        const double d = std::min(cy - y0, y1 - cy);
-        const double inset = d < r ? r - std::sqrt(std::max(0.0, r * r - (r - d) * (r - d))) : 0;
-        const int xa = std::max(0, static_cast<int>(std::ceil(x0 + inset - 0.5)));
-        const int xb = std::min(mask.width(), static_cast<int>(std::ceil(x1 - inset - 0.5)));
-        if (xb > xa)
-            std::memset(mask.scanLine(y) + xa, v, static_cast<size_t>(xb - xa));
-    }
-}
 
 uint32_t premul_opaque(Rgb c) {
     return 0xff000000u | (static_cast<uint32_t>(c.r) << 16) | (static_cast<uint32_t>(c.g) << 8) |
@@ -52,29 +35,49 @@ uint32_t blend_pixel(uint32_t bg, Rgb c, int a) {
     return (al << 24) | (r << 16) | (g << 8) | b;
 }
 
-void paste_through(QImage& canvas, const QImage& mask, Rgb c) {
+// Per canvas row, the columns [lo, hi) the body will cover whole: the glow need not be
+// drawn there. Empty (lo == hi) where it covers none.
+struct Covered {
+    int top = 0;
+    std::vector<int> lo, hi;
+    void span(int y, int cw, int& a, int& b) const {
+        const int i = y - top;
+        a = b = cw;
+        if (i >= 0 && i < static_cast<int>(lo.size()) && hi[i] > lo[i]) {
+            a = lo[i];
+            b = hi[i];
+        }
+    }
+};
+
+// Calls f(p, m, x) for every pixel of the canvas the body will not cover whole.
+template <typename F> void for_glow_pixels(QImage& canvas, const QImage& mask, const Covered& covered, F f) {
     const int cw = canvas.width(), ch = canvas.height();
     for (int y = 0; y < ch; ++y) {
         auto* p = reinterpret_cast<uint32_t*>(canvas.scanLine(y));
         const uint8_t* m = mask.constScanLine(y);
-        for (int x = 0; x < cw; ++x)
-            if (m[x])
-                p[x] = blend_pixel(p[x], c, m[x]);
+        int a, b;
+        covered.span(y, cw, a, b);
+        for (int x = 0; x < a; ++x)
+            f(p, m, x);
+        for (int x = b; x < cw; ++x)
+            f(p, m, x);
     }
 }
 
+void paste_through(QImage& canvas, const QImage& mask, Rgb c, const Covered& covered) {
+    for_glow_pixels(canvas, mask, covered, [&](uint32_t* p, const uint8_t* m, int x) {
+        if (m[x])
+            p[x] = blend_pixel(p[x], c, m[x]);
+    });
+}
+
 // The same over a flat background: one table look-up per pixel.
-void paste_through_flat(QImage& canvas, const QImage& mask, uint32_t bg, Rgb c) {
+void paste_through_flat(QImage& canvas, const QImage& mask, uint32_t bg, Rgb c, const Covered& covered) {
     uint32_t lut[256];
     for (int a = 0; a < 256; ++a)
         lut[a] = blend_pixel(bg, c, a);
-    const int cw = canvas.width(), ch = canvas.height();
-    for (int y = 0; y < ch; ++y) {
-        auto* p = reinterpret_cast<uint32_t*>(canvas.scanLine(y));
-        const uint8_t* m = mask.constScanLine(y);
-        for (int x = 0; x < cw; ++x)
-            p[x] = lut[m[x]];
-    }
+    for_glow_pixels(canvas, mask, covered, [&](uint32_t* p, const uint8_t* m, int x) { p[x] = lut[m[x]]; });
 }
 
 // The horizontal gradient with the sheen over the top 46 % and the shade below.
@@ -164,15 +167,24 @@ void draw_rim_and_arc(QImage& body, double rr, double lw_d) {
         const float py = static_cast<float>(y) + 0.5f;
         const bool edge_row = py < 1 + lw + 1.5f || py > fbh - 1 - lw - 1.5f;
         const float straight = std::max(0.0f, hx - r); // half length of the straight top edge
-        for (int x = 0; x < bw; ++x) {
+        // Away from the top and bottom rows only the ends carry the rim: the middle,
+        // closer to the centre than both limits, is left out.
+        const float clear = std::min(straight, hx - lw - 1.5f);
+        auto rim = [&](int x) {
             const float px = static_cast<float>(x) + 0.5f;
-            // Away from the top and bottom rows only the ends carry the rim.
-            if (!edge_row && std::fabs(px - cx) < straight - 0.0f && std::fabs(px - cx) < hx - lw - 1.5f)
-                continue;
+            if (!edge_row && std::fabs(px - cx) < clear)
+                return false;
             const float d = round_rect_distance(px, py, cx, cy, hx, hy, r);
             const float a = cover(d) - cover(d + lw);
             if (a > 0)
                 lighten(row + x * 4, a * (120.0f / 255.0f));
+            return true;
+        };
+        // The left-out part is one run in the middle: walk in from both ends up to it.
+        int xl = 0;
+        while (xl < bw && rim(xl))
+            ++xl;
+        for (int x = bw - 1; x > xl && rim(x); --x) {
         }
         if (py > ecy)
             continue;
@@ -202,35 +214,75 @@ void draw_rim_and_arc(QImage& body, double rr, double lw_d) {
     }
 }
 
-// Pastes the opaque body onto the canvas at (ox, oy) through its rounded shape.
-void paste_body(QImage& canvas, const QImage& body, int ox, int oy, double rr) {
+// The rounded shape of a bw x bh body with corner radius rr: the signed distance of
+// pixel (x, y) from its edge.
+struct BodyShape {
+    float hx, hy, r;
+    BodyShape(int bw, int bh, double rr)
+        : hx(static_cast<float>(bw) / 2), hy(static_cast<float>(bh) / 2),
+          r(std::min({static_cast<float>(rr), hx, hy})) {}
+    float distance(int x, int y) const {
+        return round_rect_distance(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, hx, hy, hx, hy,
+                                   r);
+    }
+};
+
+// The body's rows on a canvas canvas_w wide at (ox, oy), each with the run of pixels
+// wholly inside the shape. The distance grows with the distance from the centre
+// column, so the inside is one run: walk in from both ends.
+Covered covered_by_body(int bw, int bh, double rr, int ox, int oy, int canvas_w) {
+    const BodyShape shape(bw, bh, rr);
+    const int xmax = std::min(bw, canvas_w - ox);
+    Covered c;
+    c.top = oy;
+    c.lo.assign(static_cast<size_t>(bh), 0);
+    c.hi.assign(static_cast<size_t>(bh), 0);
+    for (int y = 0; y < bh; ++y) {
+        int xl = 0;
+        while (xl < xmax && shape.distance(xl, y) > -0.5f)
+            ++xl;
+        int xr = xmax;
+        while (xr > xl && shape.distance(xr - 1, y) > -0.5f)
+            --xr;
+        c.lo[y] = ox + xl;
+        c.hi[y] = ox + xr;
+    }
+    return c;
+}
+
+// Pastes the opaque body onto the canvas at (ox, oy) through its rounded shape:
+// the covered runs whole, the pixels beside them blended by their coverage.
+void paste_body(QImage& canvas, const QImage& body, int ox, int oy, double rr, const Covered& covered) {
     const int bw = body.width(), bh = body.height();
-    const float hx = static_cast<float>(bw) / 2, hy = static_cast<float>(bh) / 2;
-    const float r = std::min({static_cast<float>(rr), hx, hy});
+    const BodyShape shape(bw, bh, rr);
     const int ch = canvas.height();
+    const int xmax = std::min(bw, canvas.width() - ox);
     for (int y = 0; y < bh; ++y) {
         const int cyy = oy + y;
         if (cyy < 0 || cyy >= ch)
             continue;
         const auto* src = reinterpret_cast<const uint32_t*>(body.constScanLine(y));
         auto* dst = reinterpret_cast<uint32_t*>(canvas.scanLine(cyy)) + ox;
-        const float py = static_cast<float>(y) + 0.5f;
-        const int xmax = std::min(bw, canvas.width() - ox);
-        for (int x = 0; x < xmax; ++x) {
-            const float d = round_rect_distance(static_cast<float>(x) + 0.5f, py, hx, hy, hx, hy, r);
-            if (d <= -0.5f) {
-                dst[x] = src[x];
-            } else if (d < 0.5f) {
-                const int a = static_cast<int>(cover(d) * 255 + 0.5f);
-                const uint32_t s = src[x], t = dst[x];
-                uint32_t o = 0;
-                for (int k = 0; k < 32; k += 8) {
-                    const int sv = (s >> k) & 0xff, tv = (t >> k) & 0xff;
-                    o |= static_cast<uint32_t>((sv * a + tv * (255 - a) + 127) / 255) << k;
-                }
-                dst[x] = o;
+        auto edge = [&](int x) {
+            const float d = shape.distance(x, y);
+            if (d <= -0.5f || d >= 0.5f)
+                return;
+            const int a = static_cast<int>(cover(d) * 255 + 0.5f);
+            const uint32_t s = src[x], t = dst[x];
+            uint32_t o = 0;
+            for (int k = 0; k < 32; k += 8) {
+                const int sv = (s >> k) & 0xff, tv = (t >> k) & 0xff;
+                o |= static_cast<uint32_t>((sv * a + tv * (255 - a) + 127) / 255) << k;
             }
-        }
+            dst[x] = o;
+        };
+        const int xl = covered.lo[y] - ox, xr = covered.hi[y] - ox;
+        for (int x = 0; x < xl; ++x)
+            edge(x);
+        if (xr > xl)
+            std::memcpy(dst + xl, src + xl, static_cast<size_t>(xr - xl) * 4);
+        for (int x = std::max(xl, xr); x < xmax; ++x)
+            edge(x);
     }
 }
 
@@ -256,6 +308,7 @@ QImage render_tile(int w, int h, int radius, std::string_view color, std::string
         oy += static_cast<int>(1.5 * k);
 
     const bool flat = !bg_img || bg_img->isNull();
+    const Covered covered = covered_by_body(bw, bh, rr, ox, oy, W);
     const uint32_t flat_bg = page_bg.empty() ? 0u : premul_opaque(parse_colour(page_bg));
     QImage& canvas = imaging::scratch(2, W, H, QImage::Format_ARGB32_Premultiplied);
     if (!flat) {
@@ -264,22 +317,20 @@ QImage render_tile(int w, int h, int radius, std::string_view color, std::string
             std::memcpy(canvas.scanLine(y), slice.constScanLine(y), static_cast<size_t>(W) * 4);
     }
     if (glow > 0) {
-        QImage& mask = imaging::scratch(3, W, H, QImage::Format_Alpha8);
-        mask.fill(0);
         const double drop = 2 * dpr * SS; // 2 final pixels down
-        fill_round_rect(mask, ox, oy + drop, ox + bw, oy + bh + drop, rr, 210);
-        imaging::gaussian_blur(mask, glow * k * 0.75);
+        const QImage& mask = glow_mask({W, H, static_cast<double>(ox), oy + drop,
+                                        static_cast<double>(ox + bw), oy + bh + drop, rr, glow * k * 0.75});
         if (flat)
-            paste_through_flat(canvas, mask, flat_bg, mix(c1, c2, 0.5));
+            paste_through_flat(canvas, mask, flat_bg, mix(c1, c2, 0.5), covered);
         else
-            paste_through(canvas, mask, mix(c1, c2, 0.5));
+            paste_through(canvas, mask, mix(c1, c2, 0.5), covered);
     } else if (flat) {
         canvas.fill(flat_bg);
     }
 
     QImage& body = body_gradient(bw, bh, c1, c2, gloss);
     draw_rim_and_arc(body, rr, SS * dpr);
-    paste_body(canvas, body, ox, oy, rr);
+    paste_body(canvas, body, ox, oy, rr, covered);
     QImage out = imaging::resize_lanczos(canvas, out_w, out_h);
     out.setDevicePixelRatio(dpr);
     return out;

@@ -26,19 +26,25 @@ namespace tw {
 
 namespace {
 
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+// Wrapped texts keep 20 px clear of the card's right edge.
+void add_wrapped(QVBoxLayout* v, QLabel* l, int top) {
+    l->setWordWrap(true);
+    l->setMinimumWidth(200);
+    l->setContentsMargins(0, top, 20, 0);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    v->addWidget(l);
 }
 
-// Transparent holder that gives a widget its outer spacing.
-QWidget* spaced(QWidget* parent, QWidget* child, int left, int top, int right, int bottom) {
-    auto* w = new QWidget(parent);
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(left, top, right, bottom);
-    l->setSpacing(0);
-    child->setParent(w);
-    l->addWidget(child);
-    return w;
+// The alarm's field key after its mark, on a line of its own, when the field is set.
+void add_field_line(QVBoxLayout* v, const Json& a, const char* key, const char* mark, const char* colour,
+                    int top) {
+    const std::string text = text_or(a, key);
+    if (text.empty())
+        return;
+    auto* l = label(v->parentWidget(), mark + QString::fromStdString(text), 9, colour, GLASS);
+    l->setObjectName(key);
+    l->setContentsMargins(0, top, 0, 0);
+    v->addWidget(l);
 }
 
 QLabel* chip(QWidget* parent, const QString& text, std::string_view colour) {
@@ -110,11 +116,8 @@ QString details_text(const std::string& details) {
 std::vector<std::pair<QString, std::string>> card_chips(const Json& a) {
     std::vector<std::pair<QString, std::string>> out;
     const std::string cat = text_or(a, "category", "Other");
-    const Category& c = CAT_MAP(cat);
-    const bool known =
-        std::any_of(CATEGORIES.begin(), CATEGORIES.end(), [&](const Category& k) { return k.name == cat; });
-    out.emplace_back((known ? qs(c.glyph) : QString("\u25C6")) + " " + QString::fromStdString(cat),
-                     known ? std::string(c.colour) : std::string(MUTED));
+    const Category& look = CAT_MAP(cat);
+    out.emplace_back(QString::fromStdString(std::string(look.glyph) + " " + cat), std::string(look.colour));
     const std::string pri = text_or(a, "priority", "Normal");
     out.emplace_back(QString::fromStdString(pri), std::string(priority_or(pri, "Normal").colour));
     const std::string repeat = text_or(a, "repeat", "Once");
@@ -150,9 +153,14 @@ void AlarmsPage::_page_alarms() {
             add->setToolTip("New alarm (Ctrl+N)");
         return;
     }
+    _cards(area);
+}
+
+void AlarmsPage::_cards(ScrollArea* area) {
     // Cards are built a batch at a time: the first batch with the page, the next
     // whenever the view comes within a page of the end. A long list then costs
     // neither start-up time nor memory for cards nobody scrolls to.
+    const Json& alarms = store_.alarms();
     auto order = std::make_shared<std::vector<size_t>>();
     for (const Json* a : alarms_in_page_order(alarms))
         order->push_back(static_cast<size_t>(a - &alarms.front()));
@@ -196,16 +204,34 @@ QWidget* AlarmsPage::_alarm_card(QWidget* parent, const Json& a) {
     card->setObjectName("alarm_card");
     card->setProperty("alarm_id", QString::fromStdString(id));
     QWidget* b = card->body;
-    auto* v = new QVBoxLayout(b);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    auto* v = parts::vbox(b);
+    // Switch and buttons are named by their alarm, as a row's switch is by the row's title.
+    const std::string title = text_or(a, "title");
+    const QString name = title.empty() ? QString("(untitled)") : QString::fromStdString(title);
+    v->addWidget(_first_row(b, a, name));
 
-    // First row: times, countdown, switch.
+    auto* title_lbl = label(b, name, 15, on ? TEXT : MUTED, GLASS, FD);
+    title_lbl->setObjectName("title");
+    add_wrapped(v, title_lbl, 8);
+    v->addWidget(_chips_row(b, a));
+
+    add_field_line(v, a, "location", "\u25CE ", TEAL, 8);
+    const std::string details = text_or(a, "details");
+    if (!details.empty()) {
+        auto* l = label(b, details_text(details), 9, MUTED, GLASS);
+        l->setObjectName("details");
+        add_wrapped(v, l, 6);
+    }
+    add_field_line(v, a, "completed_note", "\u2713 ", GREEN, 6);
+    v->addWidget(_button_row(b, id, name));
+    return parts::holder(parent, card, {6, 7, 6, 7});
+}
+
+QWidget* AlarmsPage::_first_row(QWidget* body, const Json& a, const QString& name) {
+    const bool on = alarm_on(a);
     const auto when = alarm_dt(a);
-    auto* first = new QWidget(b);
-    auto* fr = new QHBoxLayout(first);
-    fr->setContentsMargins(0, 0, 0, 0);
-    fr->setSpacing(0);
+    auto* first = new QWidget(body);
+    auto* fr = parts::hbox(first);
     auto* time12 = label(first, when ? QString::fromStdString(clock_text(*when)) : "--:--", 21,
                          on ? TEXT : MUTED, GLASS, FD);
     time12->setObjectName("time12");
@@ -228,59 +254,27 @@ QWidget* AlarmsPage::_alarm_card(QWidget* parent, const Json& a) {
     countdown->setObjectName("countdown");
     countdown->setContentsMargins(10, 10, 12, 0);
     fr->addWidget(countdown, 0, Qt::AlignTop);
-    auto* sw = new Switch(first, GLASS, on, [this, id](bool value) { _toggle(id, value); });
+    auto* sw =
+        new Switch(first, GLASS, on, [this, id = text_or(a, "id")](bool value) { _toggle(id, value); });
     sw->setObjectName("switch");
-    // Named by its alarm, as a row's switch is by the row's title.
-    const std::string name = text_or(a, "title");
-    sw->setAccessibleName(name.empty() ? QString("(untitled)") : QString::fromStdString(name));
+    sw->setAccessibleName(name);
     fr->addWidget(sw, 0, Qt::AlignTop);
-    v->addWidget(first);
+    return first;
+}
 
-    // Wrapped texts keep 20 px clear of the right edge.
-    auto wrapped = [&](QLabel* l, int top) {
-        l->setWordWrap(true);
-        l->setMinimumWidth(200);
-        l->setContentsMargins(0, top, 20, 0);
-        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        v->addWidget(l);
-    };
-    const std::string title = text_or(a, "title");
-    auto* title_lbl = label(b, title.empty() ? "(untitled)" : QString::fromStdString(title), 15,
-                            on ? TEXT : MUTED, GLASS, FD);
-    title_lbl->setObjectName("title");
-    wrapped(title_lbl, 8);
-
-    auto* chips = new QWidget(b);
+QWidget* AlarmsPage::_chips_row(QWidget* body, const Json& a) {
+    auto* chips = new QWidget(body);
     auto* cr = new QHBoxLayout(chips);
     cr->setContentsMargins(0, 8, 0, 0);
     cr->setSpacing(6);
     for (const auto& [text, colour] : card_chips(a))
         cr->addWidget(chip(chips, text, colour));
     cr->addStretch(1);
-    v->addWidget(chips);
+    return chips;
+}
 
-    const std::string location = text_or(a, "location");
-    if (!location.empty()) {
-        auto* l = label(b, "\u25CE " + QString::fromStdString(location), 9, TEAL, GLASS);
-        l->setObjectName("location");
-        l->setContentsMargins(0, 8, 0, 0);
-        v->addWidget(l);
-    }
-    const std::string details = text_or(a, "details");
-    if (!details.empty()) {
-        auto* l = label(b, details_text(details), 9, MUTED, GLASS);
-        l->setObjectName("details");
-        wrapped(l, 6);
-    }
-    const std::string note = text_or(a, "completed_note");
-    if (!note.empty()) {
-        auto* l = label(b, "\u2713 " + QString::fromStdString(note), 9, GREEN, GLASS);
-        l->setObjectName("completed_note");
-        l->setContentsMargins(0, 6, 0, 0);
-        v->addWidget(l);
-    }
-
-    auto* buttons = new QWidget(b);
+QWidget* AlarmsPage::_button_row(QWidget* body, const std::string& id, const QString& name) {
+    auto* buttons = new QWidget(body);
     auto* br = new QHBoxLayout(buttons);
     br->setContentsMargins(0, 12, 0, 0);
     br->setSpacing(0);
@@ -297,15 +291,13 @@ QWidget* AlarmsPage::_alarm_card(QWidget* parent, const Json& a) {
     // Which alarm they act on, said after the name.
     for (QWidget* one :
          {static_cast<QWidget*>(edit), static_cast<QWidget*>(test), static_cast<QWidget*>(del)})
-        one->setAccessibleDescription(sw->accessibleName());
+        one->setAccessibleDescription(name);
     br->addWidget(edit);
     br->addSpacing(7);
     br->addWidget(test);
     br->addStretch(1);
     br->addWidget(del);
-    v->addWidget(buttons);
-
-    return spaced(parent, card, 6, 7, 6, 7);
+    return buttons;
 }
 
 void AlarmsPage::_toggle(const std::string& id, bool value) {
@@ -344,10 +336,7 @@ void AlarmsPage::_delete(std::string id) {
 }
 
 void AlarmsPage::_test(const std::string& id) {
-    if (ringing.count(id) || !store_.get(id))
-        return;
-    ringing.insert(id);
-    open_popup(id, true);
+    ring_test(id);
 }
 
 } // namespace tw

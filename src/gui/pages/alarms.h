@@ -39,6 +39,15 @@ public:
     void _delete(std::string id);
     // Rings the alarm in a popup that writes nothing.
     void _test(const std::string& id);
+
+private:
+    // One card per alarm in page order, built into the area's body as it scrolls.
+    void _cards(ScrollArea* area);
+    // Times, countdown and the switch named name.
+    QWidget* _first_row(QWidget* body, const Json& alarm, const QString& name);
+    QWidget* _chips_row(QWidget* body, const Json& alarm);
+    // Edit, Test ring and Delete, described by the alarm's name.
+    QWidget* _button_row(QWidget* body, const std::string& id, const QString& name);
 };
 
 } // namespace tw

@@ -49,8 +49,8 @@ year_month_day ymd_of(LocalDateTime t) {
 
 // ------------------------------------------------------------------ DayCell
 
-DayCell::DayCell(QWidget* parent, year_month_day d, CalendarPage& app, const std::vector<Json*>& day_alarms)
-    : QAbstractButton(parent), day(d), app_(app), alarm_count_(day_alarms.size()) {
+DayCell::DayCell(QWidget* parent, year_month_day d, CalendarPage& page, const std::vector<Json*>& day_alarms)
+    : QAbstractButton(parent), day(d), page_(page), alarm_count_(day_alarms.size()) {
     for (size_t i = 0; i < day_alarms.size() && i < 3; ++i) {
         const Json& a = *day_alarms[i];
         marks_.push_back(
@@ -59,20 +59,20 @@ DayCell::DayCell(QWidget* parent, year_month_day d, CalendarPage& app, const std
     setFixedSize(S(54), S(54));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
-    if (day == ymd_of(app_.cal_day)) {
+    if (day == ymd_of(page_.cal_day)) {
         setFocusPolicy(Qt::TabFocus);
         setObjectName("picked_day"); // where the focus returns after the page is rebuilt
         mark_ = new FocusMark(this);
     }
-    connect(this, &QAbstractButton::clicked, this, [this] { app_.pick_day(day); });
+    connect(this, &QAbstractButton::clicked, this, [this] { page_.pick_day(day); });
     _paint(false);
 }
 
 void DayCell::_paint(bool h) {
     hover = h;
-    const year_month_day today = ymd_of(app_.current());
-    const year_month_day shown = ymd_of(app_.cal_month);
-    const bool selected = day == ymd_of(app_.cal_day);
+    const year_month_day today = ymd_of(page_.current());
+    const year_month_day shown = ymd_of(page_.cal_month);
+    const bool selected = day == ymd_of(page_.cal_day);
     const bool is_today = day == today;
     const bool other = day.month() != shown.month();
     if (selected) {
@@ -113,8 +113,8 @@ void DayCell::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), qcolor(GLASS));
-    const bool selected = day == ymd_of(app_.cal_day);
-    const bool is_today = day == ymd_of(app_.current());
+    const bool selected = day == ymd_of(page_.cal_day);
+    const bool is_today = day == ymd_of(page_.current());
     if (selected || is_today)
         glass_body(p, 3, 3, w - 3, h - 3, S(14), fill, 0.45, TEAL);
     else
@@ -157,7 +157,7 @@ void DayCell::keyPressEvent(QKeyEvent* e) {
         return;
     }
     e->accept();
-    app_.pick_day(year_month_day{local_days{day} + days{step}});
+    page_.pick_day(year_month_day{local_days{day} + days{step}});
 }
 
 void DayCell::enterEvent(QEnterEvent*) {
@@ -170,7 +170,7 @@ void DayCell::leaveEvent(QEvent*) {
 
 void DayCell::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton)
-        app_.pick_day(day);
+        page_.pick_day(day);
 }
 
 // ------------------------------------------------------------------ page
@@ -186,102 +186,95 @@ void CalendarPage::_page_calendar() {
     ScrollArea* area = scroll_area();
     QWidget* body = area->body;
     auto* bl = box_of(body);
-    const year_month_day shown = ymd_of(cal_month);
-    const year_month_day sel = ymd_of(cal_day);
     // One pass over the alarms for every day of the grid.
-    const auto grid_days = month_grid(shown);
-    auto by_day = alarms_by_day(store_.alarms(), grid_days.front(), grid_days.back());
-
-    auto add_card = [&](Card* card, int top, int bottom) {
-        auto* holder = frame(body, BG);
-        auto* h = vbox(holder);
-        h->setContentsMargins(6, top, 6, bottom);
-        h->addWidget(card);
-        bl->addWidget(holder);
-    };
-
-    // Navigation
-    {
-        auto* card = new Card(nullptr, BG, GLASS, BORDER, 20, 16, 12);
-        auto* l = hbox(card->body);
-        l->addWidget(new IconButton(
-            card->body, "\u2039", [this] { _month_step(-1); }, GLASS, GLASS_HI, TEXT, 38, 15,
-            "Previous month"));
-        auto* month = label(card->body, q(format_time(cal_month, "%B %Y")), 15, TEXT, GLASS, FD);
-        month->setObjectName("cal_month");
-        month->setContentsMargins(16, 0, 16, 0);
-        l->addWidget(month);
-        l->addWidget(new IconButton(
-            card->body, "\u203A", [this] { _month_step(1); }, GLASS, GLASS_HI, TEXT, 38, 15, "Next month"));
-        l->addStretch(1);
-        const QFont f(FS, 9, QFont::Bold);
-        l->addWidget(new RButton(
-            card->body, "Today", [this] { _month_today(); }, GLASS, GLASS_HI, TEAL, &f, 14, 8));
-        // Page Up and Page Down turn the month, wherever the focus is on the page.
-        for (auto [key, step] : {std::pair{Qt::Key_PageUp, -1}, {Qt::Key_PageDown, 1}}) {
-            auto* s = new QShortcut(QKeySequence(key), card);
-            QObject::connect(s, &QShortcut::activated, card, [this, d = step] { _month_step(d); });
-        }
-        add_card(card, 0, 8);
-    }
-
-    // Month grid
-    {
-        auto* card = new Card(nullptr, BG, GLASS, BORDER, 20, 14, 14);
-        auto* grid_host = card->body;
-        auto* g = new QGridLayout(grid_host);
-        g->setContentsMargins(0, 0, 0, 0);
-        g->setHorizontalSpacing(0);
-        g->setVerticalSpacing(0);
-        const char* names[7] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
-        for (int c = 0; c < 7; ++c) {
-            auto* head = label(grid_host, names[c], 8, MUTED, GLASS, FS, true);
-            head->setAlignment(Qt::AlignCenter);
-            head->setContentsMargins(0, 0, 0, 6);
-            g->addWidget(head, 0, c);
-            g->setColumnStretch(c, 1);
-        }
-        const auto& days_shown = grid_days;
-        const std::vector<Json*> none;
-        for (size_t i = 0; i < days_shown.size(); ++i) {
-            auto found = by_day.find(days_shown[i]);
-            auto* cell =
-                new DayCell(grid_host, days_shown[i], *this, found == by_day.end() ? none : found->second);
-            auto* wrap = frame(grid_host, GLASS);
-            auto* wl = vbox(wrap);
-            wl->setContentsMargins(0, 3, 0, 3);
-            wl->addWidget(cell, 0, Qt::AlignHCenter);
-            cell->setParent(wrap);
-            g->addWidget(wrap, 1 + static_cast<int>(i / 7), static_cast<int>(i % 7));
-        }
-        add_card(card, 0, 0);
-    }
-
-    // Selected day
-    {
-        auto* card = new Card(nullptr, BG, GLASS, BORDER, 20, 18, 16);
-        auto* l = vbox(card->body);
-        auto* top = frame(card->body, GLASS);
-        auto* tl = hbox(top);
-        tl->addWidget(label(top, q(long_date(cal_day)), 14, TEXT, GLASS, FD));
-        tl->addStretch(1);
-        const QFont f(FS, 9, QFont::Bold);
-        tl->addWidget(new RButton(
-            top, "\uFF0B  Add alarm on this day", [this, sel] { open_form({}, sel); }, GLASS, TEAL,
-            INK_ON_ACCENT, &f, 16, 8));
-        l->addWidget(top);
-        auto alarms = sel >= grid_days.front() && sel <= grid_days.back() ? by_day[sel]
-                                                                          : alarms_on(store_.alarms(), sel);
-        if (alarms.empty()) {
-            l->addSpacing(12);
-            l->addWidget(label(card->body, "No alarms on this day.", 10, MUTED, GLASS), 0, Qt::AlignLeft);
-            l->addSpacing(2);
-        }
-        for (const Json* a : alarms)
-            l->addWidget(_mini_row(card->body, *a));
-        add_card(card, 10, 6);
-    }
+    const auto grid_days = month_grid(ymd_of(cal_month));
+    const DayAlarms by_day = alarms_by_day(store_.alarms(), grid_days.front(), grid_days.back());
+    bl->addWidget(holder(body, _navigation_card(), {6, 0, 6, 8}, BG));
+    bl->addWidget(holder(body, _grid_card(grid_days, by_day), {6, 0, 6, 0}, BG));
+    bl->addWidget(holder(body, _selected_day_card(grid_days, by_day), {6, 10, 6, 6}, BG));
     bl->addStretch(1);
+}
+
+Card* CalendarPage::_navigation_card() {
+    auto* card = new Card(nullptr, BG, GLASS, BORDER, 20, 16, 12);
+    auto* l = hbox(card->body);
+    l->addWidget(new IconButton(
+        card->body, "\u2039", [this] { _month_step(-1); }, GLASS, GLASS_HI, TEXT, 38, 15, "Previous month"));
+    auto* month = label(card->body, q(format_time(cal_month, "%B %Y")), 15, TEXT, GLASS, FD);
+    month->setObjectName("cal_month");
+    month->setContentsMargins(16, 0, 16, 0);
+    l->addWidget(month);
+    l->addWidget(new IconButton(
+        card->body, "\u203A", [this] { _month_step(1); }, GLASS, GLASS_HI, TEXT, 38, 15, "Next month"));
+    l->addStretch(1);
+    const QFont f(FS, 9, QFont::Bold);
+    l->addWidget(new RButton(
+        card->body, "Today", [this] { _month_today(); }, GLASS, GLASS_HI, TEAL, &f, 14, 8));
+    // Page Up and Page Down turn the month, wherever the focus is on the page.
+    for (auto [key, step] : {std::pair{Qt::Key_PageUp, -1}, {Qt::Key_PageDown, 1}}) {
+        auto* s = new QShortcut(QKeySequence(key), card);
+        QObject::connect(s, &QShortcut::activated, card, [this, d = step] { _month_step(d); });
+    }
+    return card;
+}
+
+Card* CalendarPage::_grid_card(const std::vector<year_month_day>& grid_days, const DayAlarms& by_day) {
+    auto* card = new Card(nullptr, BG, GLASS, BORDER, 20, 14, 14);
+    auto* grid_host = card->body;
+    auto* g = new QGridLayout(grid_host);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->setHorizontalSpacing(0);
+    g->setVerticalSpacing(0);
+    const char* names[7] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
+    for (int c = 0; c < 7; ++c) {
+        auto* head = label(grid_host, names[c], 8, MUTED, GLASS, FS, true);
+        head->setAlignment(Qt::AlignCenter);
+        head->setContentsMargins(0, 0, 0, 6);
+        g->addWidget(head, 0, c);
+        g->setColumnStretch(c, 1);
+    }
+    const std::vector<Json*> none;
+    for (size_t i = 0; i < grid_days.size(); ++i) {
+        auto found = by_day.find(grid_days[i]);
+        auto* cell =
+            new DayCell(grid_host, grid_days[i], *this, found == by_day.end() ? none : found->second);
+        auto* wrap = frame(grid_host, GLASS);
+        auto* wl = vbox(wrap);
+        wl->setContentsMargins(0, 3, 0, 3);
+        wl->addWidget(cell, 0, Qt::AlignHCenter);
+        cell->setParent(wrap);
+        g->addWidget(wrap, 1 + static_cast<int>(i / 7), static_cast<int>(i % 7));
+    }
+    return card;
+}
+
+Card* CalendarPage::_selected_day_card(const std::vector<year_month_day>& grid_days,
+                                       const DayAlarms& by_day) {
+    const year_month_day sel = ymd_of(cal_day);
+    auto* card = new Card(nullptr, BG, GLASS, BORDER, 20, 18, 16);
+    auto* l = vbox(card->body);
+    auto* top = frame(card->body, GLASS);
+    auto* tl = hbox(top);
+    tl->addWidget(label(top, q(long_date(cal_day)), 14, TEXT, GLASS, FD));
+    tl->addStretch(1);
+    const QFont f(FS, 9, QFont::Bold);
+    tl->addWidget(new RButton(
+        top, "\uFF0B  Add alarm on this day", [this, sel] { open_form({}, sel); }, GLASS, TEAL, INK_ON_ACCENT,
+        &f, 16, 8));
+    l->addWidget(top);
+    std::vector<Json*> alarms;
+    if (sel < grid_days.front() || sel > grid_days.back())
+        alarms = alarms_on(store_.alarms(), sel);
+    else if (auto found = by_day.find(sel); found != by_day.end())
+        alarms = found->second;
+    if (alarms.empty()) {
+        l->addSpacing(12);
+        l->addWidget(label(card->body, "No alarms on this day.", 10, MUTED, GLASS), 0, Qt::AlignLeft);
+        l->addSpacing(2);
+    }
+    for (const Json* a : alarms)
+        l->addWidget(_mini_row(card->body, *a));
+    return card;
 }
 
 QWidget* CalendarPage::_mini_row(QWidget* parent, const Json& a) {
@@ -302,8 +295,7 @@ QWidget* CalendarPage::_mini_row(QWidget* parent, const Json& a) {
     bl->addWidget(label(block, q(t12 + "   /   " + t24), 11, TEXT, GLASS, FS, true));
     bl->addSpacing(2);
     const std::string cat = text_or(a, "category");
-    const auto& entry = CAT_MAP(cat);
-    const std::string glyph = entry.name == cat ? std::string(entry.glyph) : std::string("\u25C6");
+    const std::string glyph(CAT_MAP(cat).glyph);
     bl->addWidget(label(block, q(glyph + " " + cat + "  \u2022  " + text_or(a, "title")), 9, MUTED, GLASS));
     l->addWidget(block);
     l->addStretch(1);

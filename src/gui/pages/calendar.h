@@ -8,11 +8,13 @@
 
 #include <QAbstractButton>
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace tw {
 
+class Card;
 class CalendarPage;
 
 // A button to screen readers, named by its date and its number of alarms. The
@@ -21,7 +23,7 @@ class DayCell : public QAbstractButton {
     Q_OBJECT
 public:
     // day_alarms: the day's alarms in order, as alarms_on gives them.
-    DayCell(QWidget* parent, std::chrono::year_month_day day, CalendarPage& app,
+    DayCell(QWidget* parent, std::chrono::year_month_day day, CalendarPage& page,
             const std::vector<Json*>& day_alarms);
     void _paint(bool hover);
 
@@ -42,7 +44,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* e) override { QWidget::keyReleaseEvent(e); }
 
 private:
-    CalendarPage& app_;
+    CalendarPage& page_;
     FocusMark* mark_ = nullptr;
     // The first three alarms' looks and the day's count, kept from the build: a
     // hover repaints without looking through every alarm again.
@@ -70,6 +72,16 @@ public:
     void _month_step(int delta);
     void _month_today();
     void pick_day(std::chrono::year_month_day day);
+
+private:
+    using DayAlarms = std::map<std::chrono::year_month_day, std::vector<Json*>>;
+    // Arrows, the month shown and "Today".
+    Card* _navigation_card();
+    // Weekday heads and a cell for every day of grid_days.
+    Card* _grid_card(const std::vector<std::chrono::year_month_day>& grid_days, const DayAlarms& by_day);
+    // The picked day's date, its add button and its alarms.
+    Card* _selected_day_card(const std::vector<std::chrono::year_month_day>& grid_days,
+                             const DayAlarms& by_day);
 };
 
 } // namespace tw

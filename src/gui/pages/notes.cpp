@@ -294,7 +294,7 @@ void NoteSwatch::mousePressEvent(QMouseEvent* e) {
 
 // ------------------------------------------------------------------ editor
 
-NoteEditor::NoteEditor(NotesPage& notes, const std::string& id) : QDialog(notes.root), notes_(notes) {
+NoteEditor::NoteEditor(NotesPage& notes, const std::string& id) : QDialog(notes.window()), notes_(notes) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Sticky Note");
     // Modal to the main window's family only: an alarm popup (a window of its own)
@@ -564,7 +564,8 @@ void NoteEditor::keyPressEvent(QKeyEvent* e) {
 // ------------------------------------------------------------------ pinned note
 
 PinnedNote::PinnedNote(NotesPage& notes, const Json& note)
-    : QWidget(notes.root, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), notes_(notes) {
+    : QWidget(notes.window(), Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      notes_(notes) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Tockwell Note");
     const std::string c = drawable(note_colour(note));
@@ -591,7 +592,8 @@ void PinnedNote::_place() {
     // Stacked down the right of the screen, six deep, then from the top again.
     std::erase_if(notes_.pinned, [](const QPointer<QWidget>& p) { return p.isNull(); });
     const int open = static_cast<int>(notes_.pinned.size());
-    const QScreen* screen = notes_.root->screen() ? notes_.root->screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen =
+        notes_.window()->screen() ? notes_.window()->screen() : QGuiApplication::primaryScreen();
     const int sw = screen ? screen->geometry().width() : 1920;
     move(sw - S(350), S(90) + S(24) * (open % 6));
 }

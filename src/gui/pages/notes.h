@@ -45,6 +45,12 @@ public:
     void _del_note(std::string note_id);
     // Opens the modal editor for the note with that id, or for a new note; returns at once.
     QWidget* note_editor(const std::string& note_id = {});
+    // Closes every pinned note (the program quits).
+    void close_pinned() {
+        for (auto& p : pinned)
+            if (p)
+                p->close();
+    }
 
     std::vector<QPointer<QWidget>> pinned;
 

@@ -23,9 +23,10 @@ public:
     // Made once the host's content frame exists.
     explicit Page(Host& host)
         : host_(host), store_(host.store()), dialogs_(host.dialogs()), root(host.window()),
-          content(host.content_frame()), ringing(host.ringing_set()), page(host.page_on_screen()) {}
+          content(host.content_frame()), ringing(host.ringing()), page(host.page_on_screen()) {}
 
     Host& host() const { return host_; }
+    QWidget* window() const { return root; }
     Store& store() const { return store_; }
     LocalDateTime current() const { return host_.current(); }
     void set_status(const QString& message) { host_.set_status(message); }
@@ -37,7 +38,7 @@ public:
                    std::optional<std::chrono::year_month_day> prefill = std::nullopt) {
         host_.open_form(id, prefill);
     }
-    void open_popup(const std::string& id, bool test_ring) { host_.open_popup(id, test_ring); }
+    void ring_test(const std::string& id) { host_.ring_test(id); }
     bool refuse_ringing(const std::string& alarm_id) { return host_.refuse_ringing(alarm_id); }
     void ask(QWidget* owner, const QString& title, const QString& text,
              std::function<void(bool yes)> answered) {
@@ -53,14 +54,15 @@ public:
         return host_.empty_state(parent, title, sub, button, std::move(command));
     }
 
+protected:
     // Bound once: the host outlives its pages.
     Host& host_;
     Store& store_;
     const Dialogs& dialogs_;
-    QWidget* const root;            // the main window
-    QWidget* const content;         // the frame the page is built into
-    std::set<std::string>& ringing; // ids of the alarms ringing now
-    const std::string& page;        // the key of the page on screen
+    QWidget* const root;                  // the main window
+    QWidget* const content;               // the frame the page is built into
+    const std::set<std::string>& ringing; // ids of the alarms ringing now
+    const std::string& page;              // the key of the page on screen
 };
 
 } // namespace tw

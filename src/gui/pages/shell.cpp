@@ -15,6 +15,7 @@
 #include "model/names.h"
 #include "model/text.h"
 #include "model/text_format.h"
+#include "pages/page_parts.h"
 
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -30,10 +31,15 @@
 
 namespace tw {
 
+using parts::font_of;
+
 namespace {
 
-QFont font_of(const char* family, int points, bool bold = false) {
-    return QFont(family, points, bold ? QFont::Bold : QFont::Normal);
+// w's own background colour, for the fills that paint it.
+void set_window_colour(QWidget* w, const char* colour) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, qcolor(colour));
+    w->setPalette(pal);
 }
 
 // Draws text anchored at its west end (vertically centred on at.y), or centred on at.
@@ -288,34 +294,27 @@ void TabBar::mousePressEvent(QMouseEvent* e) {
 
 // ------------------------------------------------------------------ Shell
 
-Shell::Shell(Host& app, QWidget* parent) : QWidget(parent), root(parent) {
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(0);
-    header = new Header(app, this);
-    content = new QWidget(this);
-    content->setAutoFillBackground(true);
-    QPalette pal = content->palette();
-    pal.setColor(QPalette::Window, qcolor(BG));
-    content->setPalette(pal);
-    auto* cl = new QVBoxLayout(content);
-    cl->setContentsMargins(0, 0, 0, 0);
-    cl->setSpacing(0);
-    tabs = new TabBar(this, [&app](const std::string& key) { app.show(key); });
-    footer = new QWidget(this);
+Shell::Shell(Host& app, QWidget* parent) : QWidget(parent), root_(parent) {
+    auto* lay = parts::vbox(this);
+    header_ = new Header(app, this);
+    content_ = new QWidget(this);
+    content_->setAutoFillBackground(true);
+    set_window_colour(content_, BG);
+    parts::vbox(content_);
+    tabs_ = new TabBar(this, [&app](const std::string& key) { app.show(key); });
+    auto* footer = new QWidget(this);
     footer->setFixedHeight(30);
     footer->setAutoFillBackground(true);
-    pal.setColor(QPalette::Window, qcolor(GLASS_LO));
-    footer->setPalette(pal);
+    set_window_colour(footer, GLASS_LO);
     auto* fl = new QHBoxLayout(footer);
     fl->setContentsMargins(18, 0, 18, 0);
     status_ = label(footer, "Ready", 8, MUTED, GLASS_LO);
     fl->addWidget(status_, 0, Qt::AlignLeft | Qt::AlignVCenter);
     fl->addStretch(1);
     fl->addWidget(label(footer, BRAND, 9, TEAL, GLASS_LO, FS, true), 0, Qt::AlignRight | Qt::AlignVCenter);
-    lay->addWidget(header);
-    lay->addWidget(content, 1);
-    lay->addWidget(tabs);
+    lay->addWidget(header_);
+    lay->addWidget(content_, 1);
+    lay->addWidget(tabs_);
     lay->addWidget(footer);
 }
 
@@ -330,10 +329,10 @@ void Shell::tabs_last() {
     QWidget* top = window();
     QWidget* last = nullptr;
     for (QWidget* w = top->nextInFocusChain(); w && w != top; w = w->nextInFocusChain())
-        if (w != tabs && (w->focusPolicy() & Qt::TabFocus))
+        if (w != tabs_ && (w->focusPolicy() & Qt::TabFocus))
             last = w;
     if (last)
-        QWidget::setTabOrder(last, tabs);
+        QWidget::setTabOrder(last, tabs_);
 }
 
 QString Shell::status_text() const {
@@ -371,7 +370,7 @@ private:
     QString title_, sub_;
 };
 
-QBoxLayout* box_of(QWidget* w) {
+QBoxLayout* existing_box(QWidget* w) {
     return w ? qobject_cast<QBoxLayout*>(w->layout()) : nullptr;
 }
 
@@ -379,20 +378,20 @@ QBoxLayout* box_of(QWidget* w) {
 
 QWidget* Shell::page_title(const QString& text, const QString& sub, const QString& button,
                            std::function<void()> command) {
-    auto* bar = new PageTitle(content, text, sub);
+    auto* bar = new PageTitle(content_, text, sub);
     if (!button.isEmpty()) {
         const QFont f = font_of(FS, 10, true);
         bar->button = new RButton(bar, button, std::move(command), BG, TEAL, INK_ON_ACCENT, &f);
         bar->button->setObjectName("page_button");
     }
-    if (auto* box = box_of(content))
+    if (auto* box = existing_box(content_))
         box->addWidget(bar);
     return bar;
 }
 
 ScrollArea* Shell::scroll_area() {
     // The holder gives the area its outer padding.
-    auto* holder = new QWidget(content);
+    auto* holder = new QWidget(content_);
     auto* hl = new QVBoxLayout(holder);
     hl->setContentsMargins(22, 0, 22, 8);
     auto* area = new ScrollArea(holder, BG);
@@ -400,11 +399,11 @@ ScrollArea* Shell::scroll_area() {
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
     hl->addWidget(area);
-    if (auto* box = box_of(content))
+    if (auto* box = existing_box(content_))
         box->addWidget(holder, 1);
-    scroll = area;
+    scroll_ = area;
     // The page may be gone by then, or the App with its window.
-    QPointer<QWidget> window(root);
+    QPointer<QWidget> window(root_);
     QTimer::singleShot(40, area, [area, window] {
         if (window && area->window() == window)
             area->paint_backdrop(window);
@@ -421,12 +420,9 @@ QWidget* Shell::empty_state(QWidget* parent, const QString& title, const QString
     // It stands alone on the page, so the scroll body's own flat fill goes too.
     if (parent)
         parent->setAutoFillBackground(false);
-    QPalette pal = frame->palette();
-    pal.setColor(QPalette::Window, qcolor(BG));
-    frame->setPalette(pal);
-    auto* v = new QVBoxLayout(frame);
+    set_window_colour(frame, BG);
+    auto* v = parts::vbox(frame);
     v->setContentsMargins(0, 80, 0, 80);
-    v->setSpacing(0);
     const auto see_through = [](QLabel* l) {
         clear_background(l);
         return l;
@@ -442,14 +438,36 @@ QWidget* Shell::empty_state(QWidget* parent, const QString& title, const QString
     b->setObjectName("empty_button");
     v->addWidget(b, 0, Qt::AlignHCenter);
     v->addSpacing(18);
-    if (auto* box = box_of(parent))
+    if (auto* box = existing_box(parent))
         box->addWidget(frame, 1);
     return frame;
 }
 
-void Shell::_wheel(int delta) {
-    if (scroll)
-        scroll->wheel(delta);
+bool Shell::wheel_from(QWidget* w, int delta) {
+    if (!scroll_ || scroll_->isAncestorOf(w) || w == scroll_)
+        return false;
+    scroll_->wheel(delta);
+    return true;
+}
+
+ScrollArea* Shell::scroll() const {
+    return scroll_;
+}
+
+void Shell::open_page(const std::string& key) {
+    tabs_->set_active(key);
+    scroll_ = nullptr;
+}
+
+void Shell::repaint_backdrop() {
+    header_->paint();
+    tabs_->update();
+    if (scroll_)
+        scroll_->paint_backdrop(root_);
+}
+
+void Shell::repaint_header() {
+    header_->paint();
 }
 
 } // namespace tw

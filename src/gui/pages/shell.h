@@ -109,7 +109,7 @@ class Shell : public QWidget {
     Q_OBJECT
 public:
     Shell(Host& app, QWidget* parent);
-    void tick(const QString& next_line) { header->tick(next_line); }
+    void tick(const QString& next_line) { header_->tick(next_line); }
     void set_status_text(const QString& text, bool error);
     // Puts the tab bar after the page just built in the Tab order, so Tab reaches
     // the page's first control before the tabs.
@@ -125,18 +125,29 @@ public:
     // The empty-state block (glyph, title, text, button) packed into parent.
     QWidget* empty_state(QWidget* parent, const QString& title, const QString& sub, const QString& button,
                          std::function<void()> command);
-    // Scrolls the current page by a wheel delta (120 a notch).
-    void _wheel(int delta);
+    // A wheel turn over w, a widget of the main window: scrolls the page when w is
+    // outside the page area (which scrolls on its own); true when it did.
+    bool wheel_from(QWidget* w, int delta);
 
-    Header* header;
-    QWidget* content;
-    TabBar* tabs;
-    QWidget* footer;
-    QWidget* const root; // the main window
+    // ---- The page on screen
+    // Marks key's tab and forgets the old page's scroll area (a new page is built next).
+    void open_page(const std::string& key);
+    // Renders the header, the tab bar and the page area on the backdrop again.
+    void repaint_backdrop();
+    void repaint_header();
+
+    Header* header() const { return header_; }
+    QWidget* content() const { return content_; }
+    TabBar* tabs() const { return tabs_; }
     // The current page's scroll area, or null when the page has none.
-    QPointer<ScrollArea> scroll;
+    ScrollArea* scroll() const;
 
 private:
+    Header* header_;
+    QWidget* content_;
+    TabBar* tabs_;
+    QWidget* const root_; // the main window
+    QPointer<ScrollArea> scroll_;
     QLabel* status_;
 };
 

@@ -35,14 +35,14 @@ namespace tw {
 
 namespace {
 
-void set_bg(QWidget* w, const std::string& colour) {
+void set_fill(QWidget* w, const std::string& colour) {
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, qcolor(colour));
     w->setPalette(pal);
     w->setAutoFillBackground(true);
 }
 
-void set_fg(QWidget* w, const std::string& colour) {
+void set_ink(QWidget* w, const std::string& colour) {
     QPalette pal = w->palette();
     pal.setColor(QPalette::WindowText, qcolor(colour));
     w->setPalette(pal);
@@ -51,7 +51,7 @@ void set_fg(QWidget* w, const std::string& colour) {
 // A container with a box layout and the given margins.
 template <typename Box> std::pair<QWidget*, Box*> frame(QWidget* parent, int l, int t, int r, int b) {
     auto* w = new QWidget(parent);
-    set_bg(w, BG_DEEP);
+    set_fill(w, BG_DEEP);
     auto* lay = new Box(w);
     lay->setContentsMargins(l, t, r, b);
     lay->setSpacing(0);
@@ -62,10 +62,6 @@ bool under_xwayland() {
     static const bool yes =
         QGuiApplication::platformName() == "xcb" && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     return yes;
-}
-
-QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 } // namespace
@@ -80,7 +76,7 @@ AlarmPopup::AlarmPopup(Host& app, const Json& alarm, bool test_ring, std::option
     blink_ms = p.blink_ms;
     setWindowTitle(QString("%1 - %2").arg(APP_NAME, title_.empty() ? QString("Reminder")
                                                                    : QString::fromStdString(title_)));
-    set_bg(this, BG_DEEP);
+    set_fill(this, BG_DEEP);
 
     const Json& s = app.store().settings();
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -118,24 +114,36 @@ AlarmPopup::AlarmPopup(Host& app, const Json& alarm, bool test_ring, std::option
 }
 
 void AlarmPopup::_build(const Json& alarm) {
+    QVBoxLayout* il = _frames();
+    il->addWidget(_head_row(alarm));
+    il->addWidget(_body(alarm), 1);
+    il->addWidget(_action_row(alarm));
+    il->addWidget(_footer());
+}
+
+QVBoxLayout* AlarmPopup::_frames() {
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(0, 0, 0, 0);
     outer = new QWidget(this);
     outer->setObjectName("outer");
-    set_bg(outer, pri);
+    set_fill(outer, pri);
     top->addWidget(outer);
     auto* ol = new QVBoxLayout(outer);
     ol->setContentsMargins(7, 7, 7, 7);
     inner = new QWidget(outer);
     inner->setObjectName("inner");
-    set_bg(inner, BG_DEEP);
+    set_fill(inner, BG_DEEP);
     ol->addWidget(inner);
+    _flash.push_back(inner);
     auto* il = new QVBoxLayout(inner);
     il->setContentsMargins(0, 0, 0, 0);
     il->setSpacing(0);
+    return il;
+}
 
-    // Head row
+QWidget* AlarmPopup::_head_row(const Json& alarm) {
     auto [head, hl] = frame<QHBoxLayout>(inner, 52, 24, 52, 0);
+    _flash.push_back(head);
     head_lbl = label(head, "TOCKWELL", 15, pri, BG_DEEP, FS, true);
     head_lbl->setObjectName("head");
     const std::string pri_name = std::string(priority_or(text_or(alarm, "priority"), "High").name);
@@ -149,46 +157,19 @@ void AlarmPopup::_build(const Json& alarm) {
     hl->addWidget(
         label(head, QString::fromStdString(upper(pri_name) + "  PRIORITY"), 10, MUTED, BG_DEEP, FS, true), 0,
         Qt::AlignRight | Qt::AlignVCenter);
-    il->addWidget(head);
+    return head;
+}
 
-    // Body
+QWidget* AlarmPopup::_body(const Json& alarm) {
     auto [body, bl] = frame<QVBoxLayout>(inner, 52, 4, 52, 0);
+    _flash.push_back(body);
     const LocalDateTime when = alarm_dt(alarm).value_or(app_.current());
-    auto [clock_row, cl] = frame<QHBoxLayout>(body, 0, 0, 0, 0);
-    auto* big = label(clock_row, QString::fromStdString(clock_text(when)), 52, TEXT, BG_DEEP, FD);
-    big->setObjectName("time12");
-    auto* small = label(clock_row, "   /   " + QString::fromStdString(format_time(when, "%H:%M")), 20, MUTED,
-                        BG_DEEP, FD);
-    small->setObjectName("time24");
-    small->setContentsMargins(0, 24, 0, 0);
-    cl->addWidget(big, 0, Qt::AlignTop);
-    cl->addWidget(small, 0, Qt::AlignTop);
-    cl->addStretch(1);
-    bl->addWidget(clock_row);
+    bl->addWidget(_clock_row(body, when));
     auto* date = label(body, QString::fromStdString(long_date(when)), 13, TEXT_DIM, BG_DEEP);
     date->setObjectName("date");
     date->setContentsMargins(0, 0, 0, 12);
     bl->addWidget(date);
-
-    auto [chip_row, chl] = frame<QHBoxLayout>(body, 0, 0, 0, 0);
-    const std::string cat = text_or(alarm, "category", "Other");
-    const bool known =
-        std::any_of(CATEGORIES.begin(), CATEGORIES.end(), [&](const Category& k) { return k.name == cat; });
-    const std::string cat_colour = known ? std::string(CAT_MAP(cat).colour) : std::string(MUTED);
-    const QString glyph = known ? qs(CAT_MAP(cat).glyph) : QString("\u25C6");
-    auto add_chip = [&](const QString& text, const std::string& colour) {
-        auto* c = label(chip_row, text, 10, colour, shade(colour, 0.3), FS, true);
-        c->setObjectName("chip");
-        c->setContentsMargins(0, 5, 0, 5);
-        chl->addWidget(c);
-        chl->addSpacing(8);
-    };
-    add_chip("  " + glyph + "  " + QString::fromStdString(cat) + "  ", cat_colour);
-    const std::string repeat = text_or(alarm, "repeat", "Once");
-    if (repeat != "Once")
-        add_chip("  \u21BA " + QString::fromStdString(repeat) + "  ", MUTED);
-    chl->addStretch(1);
-    bl->addWidget(chip_row);
+    bl->addWidget(_chip_row(body, alarm));
 
     title_lbl = label(body, title_.empty() ? QString("Reminder") : QString::fromStdString(title_), 28, TEXT,
                       BG_DEEP, FD);
@@ -205,7 +186,48 @@ void AlarmPopup::_build(const Json& alarm) {
         l->setContentsMargins(0, 0, 0, 4);
         bl->addWidget(l);
     }
+    bl->addWidget(_details_card(body, alarm));
+    bl->addWidget(_note_row(body));
+    bl->addStretch(1);
+    return body;
+}
 
+QWidget* AlarmPopup::_clock_row(QWidget* body, LocalDateTime when) {
+    auto [clock_row, cl] = frame<QHBoxLayout>(body, 0, 0, 0, 0);
+    _flash.push_back(clock_row);
+    auto* big = label(clock_row, QString::fromStdString(clock_text(when)), 52, TEXT, BG_DEEP, FD);
+    big->setObjectName("time12");
+    auto* small = label(clock_row, "   /   " + QString::fromStdString(format_time(when, "%H:%M")), 20, MUTED,
+                        BG_DEEP, FD);
+    small->setObjectName("time24");
+    small->setContentsMargins(0, 24, 0, 0);
+    cl->addWidget(big, 0, Qt::AlignTop);
+    cl->addWidget(small, 0, Qt::AlignTop);
+    cl->addStretch(1);
+    return clock_row;
+}
+
+QWidget* AlarmPopup::_chip_row(QWidget* body, const Json& alarm) {
+    auto [chip_row, chl] = frame<QHBoxLayout>(body, 0, 0, 0, 0);
+    _flash.push_back(chip_row);
+    auto add_chip = [&](const std::string& text, const std::string& colour) {
+        auto* c = label(chip_row, QString::fromStdString(text), 10, colour, shade(colour, 0.3), FS, true);
+        c->setObjectName("chip");
+        c->setContentsMargins(0, 5, 0, 5);
+        chl->addWidget(c);
+        chl->addSpacing(8);
+    };
+    const std::string cat = text_or(alarm, "category", "Other");
+    const Category& look = CAT_MAP(cat);
+    add_chip("  " + std::string(look.glyph) + "  " + cat + "  ", std::string(look.colour));
+    const std::string repeat = text_or(alarm, "repeat", "Once");
+    if (repeat != "Once")
+        add_chip("  \u21BA " + repeat + "  ", MUTED);
+    chl->addStretch(1);
+    return chip_row;
+}
+
+QWidget* AlarmPopup::_details_card(QWidget* body, const Json& alarm) {
     auto* card = new Card(body, BG_DEEP, POPUP_CARD, BORDER, 20, 24, 18);
     card->setObjectName("details_card");
     auto* kl = new QVBoxLayout(card->body);
@@ -235,13 +257,16 @@ void AlarmPopup::_build(const Json& alarm) {
             kl->addWidget(late_lbl);
         }
     }
-    auto* card_holder = new QWidget(body);
-    auto* chl2 = new QVBoxLayout(card_holder);
-    chl2->setContentsMargins(0, 10, 0, 6);
-    chl2->addWidget(card);
-    bl->addWidget(card_holder);
+    auto* holder = new QWidget(body);
+    auto* hl = new QVBoxLayout(holder);
+    hl->setContentsMargins(0, 10, 0, 6);
+    hl->addWidget(card);
+    return holder;
+}
 
+QWidget* AlarmPopup::_note_row(QWidget* body) {
     auto [note_row, nl] = frame<QVBoxLayout>(body, 0, 4, 0, 6);
+    _flash.push_back(note_row);
     auto* caption = label(note_row, "Note before closing (optional)", 9, MUTED, BG_DEEP);
     caption->setContentsMargins(0, 0, 0, 5);
     nl->addWidget(caption);
@@ -250,12 +275,12 @@ void AlarmPopup::_build(const Json& alarm) {
     label_entry(note_entry, caption, "Note before closing (optional)");
     note_entry->setTextMargins(4, 8, 4, 8);
     nl->addWidget(note_entry);
-    bl->addWidget(note_row);
-    bl->addStretch(1);
-    il->addWidget(body, 1);
+    return note_row;
+}
 
-    // Action row
+QWidget* AlarmPopup::_action_row(const Json& alarm) {
     auto [actions, al] = frame<QHBoxLayout>(inner, 52, 2, 52, 10);
+    _flash.push_back(actions);
     const QFont done_font(FS, 14, QFont::Bold), snooze_font(FS, 12, QFont::Bold), mute_font(FS, 11);
     auto* done = new RButton(
         actions, "\u2713   MARK AS DONE", [this] { _done(); }, BG_DEEP, TEAL, INK_ON_ACCENT, &done_font, 34,
@@ -282,19 +307,19 @@ void AlarmPopup::_build(const Json& alarm) {
     mute_btn->setObjectName("silence");
     buttons.push_back(mute_btn);
     al->addWidget(mute_btn);
-    il->addWidget(actions);
+    return actions;
+}
 
-    // Footer
+QWidget* AlarmPopup::_footer() {
     auto [footer, fl] = frame<QHBoxLayout>(inner, 52, 0, 52, 18);
+    _flash.push_back(footer);
     warn_lbl =
         label(footer, "This window will not close until you confirm the task.", 10, pri, BG_DEEP, FS, true);
     warn_lbl->setObjectName("warning");
     fl->addWidget(warn_lbl, 0, Qt::AlignLeft | Qt::AlignVCenter);
     fl->addStretch(1);
     fl->addWidget(label(footer, BRAND, 9, MUTED, BG_DEEP), 0, Qt::AlignRight | Qt::AlignVCenter);
-    il->addWidget(footer);
-
-    _flash = {inner, head, body, clock_row, chip_row, note_row, actions, footer};
+    return footer;
 }
 
 AlarmPopup::~AlarmPopup() {
@@ -351,13 +376,13 @@ void AlarmPopup::_blink() {
     _blink_on = !_blink_on;
     const std::string off = shade(pri, 0.16);
     const std::string base = _blink_on ? std::string(BG_DEEP) : off;
-    set_bg(outer, _blink_on ? pri : std::string(BG_DEEP));
-    set_fg(head_lbl, _blink_on ? pri : std::string(TEXT));
-    set_fg(warn_lbl, _blink_on ? pri : std::string(MUTED));
-    set_fg(title_lbl, _blink_on ? std::string(TEXT) : shade(pri, 1.3));
+    set_fill(outer, _blink_on ? pri : std::string(BG_DEEP));
+    set_ink(head_lbl, _blink_on ? pri : std::string(TEXT));
+    set_ink(warn_lbl, _blink_on ? pri : std::string(MUTED));
+    set_ink(title_lbl, _blink_on ? std::string(TEXT) : shade(pri, 1.3));
     const QColor deep = qcolor(BG_DEEP), dim = qcolor(off);
     for (QWidget* w : _flash) {
-        set_bg(w, base);
+        set_fill(w, base);
         // Plain labels standing on the flashing background follow it; chips and
         // the details card keep their own colours.
         for (QObject* child : w->children()) {
@@ -366,7 +391,7 @@ void AlarmPopup::_blink() {
                 continue;
             const QColor bg = l->palette().color(QPalette::Window);
             if (bg == deep || bg == dim)
-                set_bg(l, base);
+                set_fill(l, base);
         }
     }
     // The buttons and the details card keep their own fill; around their rounded

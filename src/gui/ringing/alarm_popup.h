@@ -14,6 +14,7 @@
 
 class QLabel;
 class QLineEdit;
+class QVBoxLayout;
 
 namespace tw {
 
@@ -80,7 +81,19 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
+    // The layout, outside in and top to bottom; each row's container joins _flash
+    // as it is made.
     void _build(const Json& alarm);
+    // The outer frame in the priority colour and the inner one; returns the inner's layout.
+    QVBoxLayout* _frames();
+    QWidget* _head_row(const Json& alarm);
+    QWidget* _body(const Json& alarm);
+    QWidget* _clock_row(QWidget* body, LocalDateTime when);
+    QWidget* _chip_row(QWidget* body, const Json& alarm);
+    QWidget* _details_card(QWidget* body, const Json& alarm);
+    QWidget* _note_row(QWidget* body);
+    QWidget* _action_row(const Json& alarm);
+    QWidget* _footer();
     void _close();
     void _hold_keyboard(bool on);
     // One cover on every screen but the popup's, none on its own.
