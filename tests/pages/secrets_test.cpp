@@ -95,7 +95,7 @@ TEST_F(Secrets, TheCalendarLinkIsShownNowhere) {
             seen.push_back(text);
     };
     auto wait_sync = [&] {
-        ASSERT_TRUE(wait_until([&] { return !app->settings().gcal_syncing; }));
+        ASSERT_TRUE(wait_until([&] { return !app->settings().calendar_syncing(); }));
         lines.push_back(gstat()->text());
         look();
     };
@@ -115,7 +115,7 @@ TEST_F(Secrets, TheCalendarLinkIsShownNowhere) {
     answer = false;
     one<QLineEdit>("update_source")->setText(QString::fromStdString(share.path().string()));
     click("check_updates");
-    ASSERT_TRUE(wait_until([&] { return !app->settings().update_working; }));
+    ASSERT_TRUE(wait_until([&] { return !app->settings().update_busy(); }));
     look();
     ASSERT_TRUE(store.save());
     rebuild();

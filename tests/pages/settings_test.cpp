@@ -232,7 +232,7 @@ TEST_F(SettingsPage, ResultOfASyncArrivingAfterThePageWentAway) {
     }
     cv.notify_all();
     ASSERT_TRUE(wait_until([&] { return store.alarms().size() == 1; }));
-    EXPECT_FALSE(app->settings().gcal_syncing);
+    EXPECT_FALSE(app->settings().calendar_syncing());
 }
 
 TEST_F(SettingsPage, RemoveImportedLeavesTheRingingOne) {
@@ -290,7 +290,7 @@ TEST_F(SettingsPage, UpdateCheckFromAFolder) {
         click("check_updates");
         QLabel* line = one<QLabel>("ustat");
         ASSERT_TRUE(wait_until([&] {
-            return !app->settings().update_working && line->text() != "Checking\u2026" &&
+            return !app->settings().update_busy() && line->text() != "Checking\u2026" &&
                    line->text() != "Downloading\u2026";
         }));
         EXPECT_TRUE(line->text().startsWith(QString::fromStdString(c.line))) << line->text().toStdString();

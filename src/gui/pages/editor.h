@@ -48,26 +48,28 @@ public:
     void open_form(const Json* alarm);
 
     std::optional<AlarmForm> form;
-    unsigned forms_opened = 0;
     QPointer<QLabel> date_lbl, echo_lbl;
     QPointer<TimeWheel> wheel;
     QPointer<ChipBar> sn_chips;
     QPointer<QLineEdit> v_title, v_loc;
     QPointer<QPlainTextEdit> t_details;
     void _rebuild_form();
-    void _page_form();
-    void _refresh_date_label();
     void _form_day(int delta);
     void _form_set_day(int offset);
-    void _form_time_echo();
     void _flip_snooze(bool on);
     void _preview_sound();
     void _delete_from_form();
     void _save_form();
+
+private:
+    void _page_form();
+    void _refresh_date_label();
+    void _form_time_echo();
     // Writes the form as an alarm ringing at t; on success leaves for the Alarms page.
     void _store_form(AlarmForm f, LocalDateTime t, const QString& label_text);
 
-private:
+    unsigned forms_opened = 0;
+
     // The page's blocks, top to bottom.
     void _top_bar();
     void _date_time_card(QWidget* body);

@@ -42,8 +42,6 @@ class NotesPage : public Page {
 public:
     using Page::Page;
     void _page_notes();
-    // alarm: the note's alarm, or null.
-    QWidget* _note_card(QWidget* parent, const Json& note, const Json* alarm, int row, int column);
     void _del_note(std::string note_id);
     // Opens the modal editor for the note with that id, or for a new note; returns at once.
     QWidget* note_editor(const std::string& note_id = {});
@@ -57,6 +55,8 @@ public:
     std::vector<QPointer<QWidget>> pinned;
 
 private:
+    // alarm: the note's alarm, or null.
+    QWidget* _note_card(QWidget* parent, const Json& note, const Json* alarm, int row, int column);
     // The cards, three to a row, built a batch at a time as the view nears their end.
     void _notes_grid(ScrollArea* area);
     QLabel* _alarm_badge(QWidget* card, const Json& alarm, const std::string& c);

@@ -34,6 +34,16 @@ class SettingsPage : public Page {
 public:
     using Page::Page;
     void _page_settings();
+    // "Sync now" waits for its worker.
+    bool calendar_syncing() const { return gcal_syncing; }
+    // A check or install waits for its worker.
+    bool update_busy() const { return update_working; }
+    // The picture dialog; an empty answer means cancelled. Replaceable for tests.
+    std::function<void(QWidget*, std::function<void(const QString&)>)> pick_picture = open_picture_dialog;
+    std::chrono::milliseconds update_timeout{15000};
+
+private:
+    // Handlers, each bound to one control.
     void _toggle_startup();
     // A settings row with a switch for key (missing = its default); flipping it saves.
     QWidget* toggle(QWidget* parent, const char* key, const QString& title, const QString& sub);
@@ -47,17 +57,14 @@ public:
     void do_clear();
     void save_src();
     void do_check();
+
     QPointer<QLabel> gstat, ustat;
     QPointer<QLineEdit> cal_entry, user_entry, src_entry;
     QPointer<QWidget> name_box;
-    bool gcal_syncing = false;   // "Sync now" waits for its worker
-    bool update_working = false; // a check or install waits for its worker
-    bool update_asking = false;  // the "Update available" question is open
-    // The picture dialog; an empty answer means cancelled. Replaceable for tests.
-    std::function<void(QWidget*, std::function<void(const QString&)>)> pick_picture = open_picture_dialog;
-    std::chrono::milliseconds update_timeout{15000};
+    bool gcal_syncing = false;
+    bool update_working = false;
+    bool update_asking = false; // the "Update available" question is open
 
-private:
     // The page's cards, top to bottom.
     void _ringing_card(QWidget* body);
     void _defaults_card(QWidget* body);
