@@ -529,6 +529,56 @@ QImage& scratch(int slot, int w, int h, QImage::Format format) {
     return s;
 }
 
+namespace {
+
+// Reducing vertically: the cheap column pass first, so the costlier row pass runs
+// over the fewer output rows. Only the source columns read are kept.
+void resample_columns_first(const QImage& src, QImage& out, const Taps& tx, const Taps& ty, int cpp) {
+    const int w = out.width(), h = out.height();
+    int x1 = 0;
+    for (int xx = 0; xx < w; ++xx)
+        x1 = std::max(x1, tx.first[xx] + tx.count[xx]);
+    const int x0 = tx.first.front();
+    Taps shifted = tx;
+    for (int& f : shifted.first)
+        f -= x0;
+    std::vector<const uint8_t*> rows(static_cast<size_t>(ty.ksize));
+    std::vector<uint8_t> line(static_cast<size_t>(x1 - x0) * cpp);
+    for (int yy = 0; yy < h; ++yy) {
+        const int n = ty.count[yy];
+        for (int i = 0; i < n; ++i)
+            rows[i] = src.constScanLine(ty.first[yy] + i) + static_cast<size_t>(x0) * cpp;
+        resample_column(rows.data(), &ty.k[static_cast<size_t>(yy) * ty.ksize], n, line.data(),
+                        (x1 - x0) * cpp);
+        if (cpp == 4)
+            resample_row4(line.data(), out.scanLine(yy), w, shifted);
+        else
+            resample_row1(line.data(), out.scanLine(yy), w, shifted);
+    }
+}
+
+// Rows first, over only the source rows y0 to y1 that some output row reads.
+void resample_rows_first(const QImage& src, QImage& out, const Taps& tx, const Taps& ty, int cpp, int y0,
+                         int y1) {
+    const int w = out.width(), h = out.height();
+    QImage mid(w, y1 - y0, src.format());
+    for (int y = y0; y < y1; ++y) {
+        if (cpp == 4)
+            resample_row4(src.constScanLine(y), mid.scanLine(y - y0), w, tx);
+        else
+            resample_row1(src.constScanLine(y), mid.scanLine(y - y0), w, tx);
+    }
+    std::vector<const uint8_t*> rows(static_cast<size_t>(ty.ksize));
+    for (int yy = 0; yy < h; ++yy) {
+        const int n = ty.count[yy];
+        for (int i = 0; i < n; ++i)
+            rows[i] = mid.constScanLine(ty.first[yy] + i - y0);
+        resample_column(rows.data(), &ty.k[static_cast<size_t>(yy) * ty.ksize], n, out.scanLine(yy), w * cpp);
+    }
+}
+
+} // namespace
+
 QImage resample(const QImage& src, int w, int h, Filter filter, QRectF box) {
     if (src.isNull() || w <= 0 || h <= 0)
         return {};
@@ -540,55 +590,15 @@ QImage resample(const QImage& src, int w, int h, Filter filter, QRectF box) {
     const auto tx_held = make_taps(src.width(), box.left(), box.right(), w, filter);
     const auto ty_held = make_taps(src.height(), box.top(), box.bottom(), h, filter);
     const Taps &tx = *tx_held, &ty = *ty_held;
-
-    auto row_pass = [&](const uint8_t* in, uint8_t* out_row) {
-        if (cpp == 4)
-            resample_row4(in, out_row, w, tx);
-        else
-            resample_row1(in, out_row, w, tx);
-    };
     int y1 = 0;
     for (int yy = 0; yy < h; ++yy)
         y1 = std::max(y1, ty.first[yy] + ty.count[yy]);
     const int y0 = ty.first.front();
     QImage out(w, h, src.format());
-    std::vector<const uint8_t*> rows(static_cast<size_t>(ty.ksize));
-
-    if (h < y1 - y0) {
-        // Reducing vertically: the cheap column pass first, so the costlier row pass
-        // runs over the fewer output rows. Only the source columns read are kept.
-        int x1 = 0;
-        for (int xx = 0; xx < w; ++xx)
-            x1 = std::max(x1, tx.first[xx] + tx.count[xx]);
-        const int x0 = tx.first.front();
-        Taps shifted = tx;
-        for (int& f : shifted.first)
-            f -= x0;
-        std::vector<uint8_t> line(static_cast<size_t>(x1 - x0) * cpp);
-        for (int yy = 0; yy < h; ++yy) {
-            const int n = ty.count[yy];
-            for (int i = 0; i < n; ++i)
-                rows[i] = src.constScanLine(ty.first[yy] + i) + static_cast<size_t>(x0) * cpp;
-            resample_column(rows.data(), &ty.k[static_cast<size_t>(yy) * ty.ksize], n, line.data(),
-                            (x1 - x0) * cpp);
-            if (cpp == 4)
-                resample_row4(line.data(), out.scanLine(yy), w, shifted);
-            else
-                resample_row1(line.data(), out.scanLine(yy), w, shifted);
-        }
-        return out;
-    }
-
-    // Otherwise rows first, over only the source rows some output row reads.
-    QImage mid(w, y1 - y0, src.format());
-    for (int y = y0; y < y1; ++y)
-        row_pass(src.constScanLine(y), mid.scanLine(y - y0));
-    for (int yy = 0; yy < h; ++yy) {
-        const int n = ty.count[yy];
-        for (int i = 0; i < n; ++i)
-            rows[i] = mid.constScanLine(ty.first[yy] + i - y0);
-        resample_column(rows.data(), &ty.k[static_cast<size_t>(yy) * ty.ksize], n, out.scanLine(yy), w * cpp);
-    }
+    if (h < y1 - y0)
+        resample_columns_first(src, out, tx, ty, cpp);
+    else
+        resample_rows_first(src, out, tx, ty, cpp, y0, y1);
     return out;
 }
 

@@ -150,67 +150,88 @@ inline void lighten(uint8_t* px, float alpha) {
         px[k] = static_cast<uint8_t>(px[k] + (255 - px[k]) * alpha + 0.5f);
 }
 
+// The rim's and the arc's shapes, in the body's float pixel coordinates.
+struct RimShape {
+    int bw, bh;
+    float lw, fbh, hx, hy, cx, cy, r;
+    float ea, eb, ecy; // the arc's ellipse: outer radii, centre height
+};
+
+// The rim on one row. Away from the top and bottom rows only the ends carry it: the
+// middle, closer to the centre than both limits, is left out, and as it is one run
+// the walk goes in from both ends up to it.
+void draw_rim_row(uint8_t* row, float py, const RimShape& g) {
+    const bool edge_row = py < 1 + g.lw + 1.5f || py > g.fbh - 1 - g.lw - 1.5f;
+    const float straight = std::max(0.0f, g.hx - g.r); // half length of the straight top edge
+    const float clear = std::min(straight, g.hx - g.lw - 1.5f);
+    auto rim = [&](int x) {
+        const float px = static_cast<float>(x) + 0.5f;
+        if (!edge_row && std::fabs(px - g.cx) < clear)
+            return false;
+        const float d = round_rect_distance(px, py, g.cx, g.cy, g.hx, g.hy, g.r);
+        const float a = cover(d) - cover(d + g.lw);
+        if (a > 0)
+            lighten(row + x * 4, a * (120.0f / 255.0f));
+        return true;
+    };
+    int xl = 0;
+    while (xl < g.bw && rim(xl))
+        ++xl;
+    for (int x = g.bw - 1; x > xl && rim(x); --x) {
+    }
+}
+
+// The arc's band on one row above the ellipse's centre: between the outer and the
+// inner ellipse.
+void draw_arc_row(uint8_t* row, float py, const RimShape& g) {
+    const float dy = py - g.ecy;
+    const float ea = g.ea, eb = g.eb, cx = g.cx;
+    const float wo = ea * std::sqrt(std::max(0.0f, 1 - (dy / eb) * (dy / eb)));
+    const float ib = eb - g.lw, ia = ea - g.lw;
+    const bool inner = ib > 0 && std::fabs(dy) < ib;
+    const float wi = inner ? ia * std::sqrt(std::max(0.0f, 1 - (dy / ib) * (dy / ib))) : 0;
+    auto band = [&](float from, float to) {
+        const int xa = std::max(0, static_cast<int>(std::floor(from)));
+        const int xb = std::min(g.bw, static_cast<int>(std::ceil(to)));
+        for (int x = xa; x < xb; ++x) {
+            const float dx = static_cast<float>(x) + 0.5f - cx;
+            const float d = ellipse_distance(dx, dy, ea, eb);
+            const float a = cover(d) - (inner || ib > 0 ? cover(ellipse_distance(dx, dy, ia, ib)) : 0.0f);
+            if (a > 0)
+                lighten(row + x * 4, a * (90.0f / 255.0f));
+        }
+    };
+    if (inner && wi > 2) {
+        band(cx - wo - 1.5f, cx - wi + 1.5f);
+        band(cx + wi - 1.5f, cx + wo + 1.5f);
+    } else {
+        band(cx - wo - 1.5f, cx + wo + 1.5f);
+    }
+}
+
 // The white rim (alpha 120) inside (1, 1)-(bw - 2, bh - 2) and the top arc (alpha 90),
 // the upper half of the ellipse in (1, 1)-(bw - 2, 1.4 bh), both lw wide.
 void draw_rim_and_arc(QImage& body, double rr, double lw_d) {
-    const int bw = body.width(), bh = body.height();
-    const float lw = static_cast<float>(lw_d);
-    const float fbw = static_cast<float>(bw), fbh = static_cast<float>(bh);
-    const float hx = (fbw - 2) / 2, hy = (fbh - 2) / 2;
-    const float cx = fbw / 2, cy = fbh / 2;
-    const float r = std::min({static_cast<float>(rr), hx, hy});
-    // Arc ellipse: outer radii, centre.
-    const float ea = (fbw - 2) / 2, eb = (1.4f * fbh - 1) / 2;
-    const float ecy = 1 + eb;
-    for (int y = 0; y < bh; ++y) {
+    RimShape g{};
+    g.bw = body.width();
+    g.bh = body.height();
+    g.lw = static_cast<float>(lw_d);
+    const float fbw = static_cast<float>(g.bw);
+    g.fbh = static_cast<float>(g.bh);
+    g.hx = (fbw - 2) / 2;
+    g.hy = (g.fbh - 2) / 2;
+    g.cx = fbw / 2;
+    g.cy = g.fbh / 2;
+    g.r = std::min({static_cast<float>(rr), g.hx, g.hy});
+    g.ea = (fbw - 2) / 2;
+    g.eb = (1.4f * g.fbh - 1) / 2;
+    g.ecy = 1 + g.eb;
+    for (int y = 0; y < g.bh; ++y) {
         uint8_t* row = body.scanLine(y);
         const float py = static_cast<float>(y) + 0.5f;
-        const bool edge_row = py < 1 + lw + 1.5f || py > fbh - 1 - lw - 1.5f;
-        const float straight = std::max(0.0f, hx - r); // half length of the straight top edge
-        // Away from the top and bottom rows only the ends carry the rim: the middle,
-        // closer to the centre than both limits, is left out.
-        const float clear = std::min(straight, hx - lw - 1.5f);
-        auto rim = [&](int x) {
-            const float px = static_cast<float>(x) + 0.5f;
-            if (!edge_row && std::fabs(px - cx) < clear)
-                return false;
-            const float d = round_rect_distance(px, py, cx, cy, hx, hy, r);
-            const float a = cover(d) - cover(d + lw);
-            if (a > 0)
-                lighten(row + x * 4, a * (120.0f / 255.0f));
-            return true;
-        };
-        // The left-out part is one run in the middle: walk in from both ends up to it.
-        int xl = 0;
-        while (xl < bw && rim(xl))
-            ++xl;
-        for (int x = bw - 1; x > xl && rim(x); --x) {
-        }
-        if (py > ecy)
-            continue;
-        // The arc's band on this row: between the outer and the inner ellipse.
-        const float dy = py - ecy;
-        const float wo = ea * std::sqrt(std::max(0.0f, 1 - (dy / eb) * (dy / eb)));
-        const float ib = eb - lw, ia = ea - lw;
-        const bool inner = ib > 0 && std::fabs(dy) < ib;
-        const float wi = inner ? ia * std::sqrt(std::max(0.0f, 1 - (dy / ib) * (dy / ib))) : 0;
-        auto band = [&](float from, float to) {
-            const int xa = std::max(0, static_cast<int>(std::floor(from)));
-            const int xb = std::min(bw, static_cast<int>(std::ceil(to)));
-            for (int x = xa; x < xb; ++x) {
-                const float dx = static_cast<float>(x) + 0.5f - cx;
-                const float d = ellipse_distance(dx, dy, ea, eb);
-                const float a = cover(d) - (inner || ib > 0 ? cover(ellipse_distance(dx, dy, ia, ib)) : 0.0f);
-                if (a > 0)
-                    lighten(row + x * 4, a * (90.0f / 255.0f));
-            }
-        };
-        if (inner && wi > 2) {
-            band(cx - wo - 1.5f, cx - wi + 1.5f);
-            band(cx + wi - 1.5f, cx + wo + 1.5f);
-        } else {
-            band(cx - wo - 1.5f, cx + wo + 1.5f);
-        }
+        draw_rim_row(row, py, g);
+        if (py <= g.ecy)
+            draw_arc_row(row, py, g);
     }
 }
 
