@@ -63,7 +63,7 @@ TEST_F(Answering, AnAlarmThatStartsRingingDuringTheQuestionIsKept) {
         [&] { app->alarms()._delete("soon"); },
         [&] {
             app->open_form("soon");
-            app->editor()._delete_from_form();
+            app->editor().delete_from_form();
         },
     };
     for (const auto& ask : asks) {
@@ -109,8 +109,8 @@ TEST_F(Answering, AFailedSaveIsNeverReportedAsDone) {
         {"editor",
          [&] {
              app->open_form(std::string());
-             app->editor().v_title->setText("Dentist");
-             app->editor()._save_form();
+             app->editor().title_entry()->setText("Dentist");
+             app->editor().save_form();
          },
          "Created"},
         {"snooze", [&] { qobject_cast<AlarmPopup*>(app->popups().at(0))->_snooze(5); }, "Snoozed"},
@@ -125,11 +125,11 @@ TEST_F(Answering, AFailedSaveIsNeverReportedAsDone) {
     }
     // The failed editor save left the form open with what was typed.
     EXPECT_EQ(app->page_on_screen(), "form");
-    ASSERT_TRUE(app->editor().v_title);
-    EXPECT_EQ(app->editor().v_title->text(), "Dentist");
+    ASSERT_TRUE(app->editor().title_entry());
+    EXPECT_EQ(app->editor().title_entry()->text(), "Dentist");
     // Saving again once the disk works adds one alarm, not two.
     std::filesystem::remove(dir / "data.json.tmp");
-    app->editor()._save_form();
+    app->editor().save_form();
     int dentists = 0;
     for (const auto& a : store.alarms())
         dentists += text_or(a, "title") == "Dentist";

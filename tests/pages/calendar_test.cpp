@@ -143,10 +143,10 @@ TEST_F(CalendarPage, EmptyDayOffersTheAddButtonWhichPrefillsTheDate) {
             add = b;
     ASSERT_TRUE(add);
     click(add);
-    ASSERT_TRUE(app->editor().form);
+    ASSERT_TRUE(app->editor().current_form());
     EXPECT_EQ(app->page_on_screen(), "form");
-    EXPECT_EQ(app->editor().form->date, year_month_day{2026y / March / 20});
-    EXPECT_FALSE(app->editor().form->editing);
+    EXPECT_EQ(app->editor().current_form()->date, year_month_day{2026y / March / 20});
+    EXPECT_FALSE(app->editor().current_form()->editing);
 }
 
 } // namespace

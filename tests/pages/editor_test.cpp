@@ -40,40 +40,40 @@ TEST_F(Editor, NewAlarmLateInTheEveningRollsToTomorrow) {
     start();
     app->open_form();
     QApplication::processEvents();
-    ASSERT_TRUE(app->editor().form);
+    ASSERT_TRUE(app->editor().current_form());
     EXPECT_EQ(app->page_on_screen(), "form");
-    EXPECT_EQ(app->editor().form->date, year_month_day{2026y / March / 6});
-    EXPECT_EQ(app->editor().form->hour, 0);
-    EXPECT_EQ(app->editor().form->minute, 5);
-    EXPECT_EQ(app->editor().wheel->get(), (std::pair{0, 5}));
-    EXPECT_EQ(app->editor().date_lbl->text(), "Friday, 06 March 2026");
-    EXPECT_EQ(app->editor().echo_lbl->text(), "24-hour   00:05    \u2022    rings in 10m 0s");
+    EXPECT_EQ(app->editor().current_form()->date, year_month_day{2026y / March / 6});
+    EXPECT_EQ(app->editor().current_form()->hour, 0);
+    EXPECT_EQ(app->editor().current_form()->minute, 5);
+    EXPECT_EQ(app->editor().time_wheel()->get(), (std::pair{0, 5}));
+    EXPECT_EQ(app->editor().date_label()->text(), "Friday, 06 March 2026");
+    EXPECT_EQ(app->editor().time_echo()->text(), "24-hour   00:05    \u2022    rings in 10m 0s");
 }
 
 TEST_F(Editor, PastDayFromCalendarWarnsAndAsksBeforeSaving) {
     start();
     app->open_form({}, 2026y / March / 1);
     QApplication::processEvents();
-    EXPECT_EQ(app->editor().form->date, year_month_day{2026y / March / 1});
-    EXPECT_EQ(app->editor().form->hour, 9);
-    EXPECT_EQ(app->editor().form->minute, 15);
-    EXPECT_TRUE(app->editor().echo_lbl->text().endsWith("this time has already passed"));
-    app->editor().v_title->setText("Old thing");
+    EXPECT_EQ(app->editor().current_form()->date, year_month_day{2026y / March / 1});
+    EXPECT_EQ(app->editor().current_form()->hour, 9);
+    EXPECT_EQ(app->editor().current_form()->minute, 15);
+    EXPECT_TRUE(app->editor().time_echo()->text().endsWith("this time has already passed"));
+    app->editor().title_entry()->setText("Old thing");
     answer = false;
-    app->editor()._save_form();
+    app->editor().save_form();
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0],
               "Time already passed|That time is in the past, so it will ring right away.\n\nSave anyway?");
     EXPECT_TRUE(store.alarms().empty());
     EXPECT_EQ(app->page_on_screen(), "form"); // the editor stays as it was
-    ASSERT_TRUE(app->editor().form);
+    ASSERT_TRUE(app->editor().current_form());
     answer = true;
-    app->editor()._save_form();
+    app->editor().save_form();
     ASSERT_EQ(store.alarms().size(), 1u);
     EXPECT_EQ(store.alarms()[0]["date"], "2026-03-01");
     EXPECT_EQ(store.alarms()[0]["time"], "09:15");
     EXPECT_EQ(app->page_on_screen(), "alarms");
-    EXPECT_FALSE(app->editor().form);
+    EXPECT_FALSE(app->editor().current_form());
 }
 
 TEST_F(Editor, PastTimeAnswerOnlySavesTheFormThatAsked) {
@@ -81,18 +81,18 @@ TEST_F(Editor, PastTimeAnswerOnlySavesTheFormThatAsked) {
     start();
     app->open_form({}, 2026y / March / 1);
     QApplication::processEvents();
-    app->editor().v_title->setText("Old thing");
-    app->editor()._save_form();
+    app->editor().title_entry()->setText("Old thing");
+    app->editor().save_form();
     ASSERT_EQ(open_questions.size(), 1u);
     // Another new form opens over the open question (the tray can do this).
     app->open_form();
     QApplication::processEvents();
-    app->editor().v_title->setText("New thing");
+    app->editor().title_entry()->setText("New thing");
     open_questions[0](true);
     QApplication::processEvents();
     EXPECT_TRUE(store.alarms().empty());
-    ASSERT_TRUE(app->editor().form);
-    EXPECT_EQ(app->editor().form->title, "New thing");
+    ASSERT_TRUE(app->editor().current_form());
+    EXPECT_EQ(app->editor().current_form()->title, "New thing");
     EXPECT_EQ(app->page_on_screen(), "form");
 }
 
@@ -100,8 +100,8 @@ TEST_F(Editor, DayButtonsChangeOnlyTheDate) {
     start();
     app->open_form();
     QApplication::processEvents();
-    app->editor().wheel->_move(0, 2); // 9 -> 11 o'clock
-    app->editor().wheel->_move(1, 3); // 15 -> 18 minutes
+    app->editor().time_wheel()->_move(0, 2); // 9 -> 11 o'clock
+    app->editor().time_wheel()->_move(1, 3); // 15 -> 18 minutes
     struct Case {
         const char* button;
         year_month_day want;
@@ -114,20 +114,20 @@ TEST_F(Editor, DayButtonsChangeOnlyTheDate) {
                 b = r;
         ASSERT_TRUE(b) << c.button;
         QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->width() / 2, b->height() / 2));
-        EXPECT_EQ(app->editor().form->date, c.want) << c.button;
-        EXPECT_EQ(app->editor().wheel->get(), (std::pair{11, 18})) << c.button;
+        EXPECT_EQ(app->editor().current_form()->date, c.want) << c.button;
+        EXPECT_EQ(app->editor().time_wheel()->get(), (std::pair{11, 18})) << c.button;
     }
-    app->editor()._form_day(-1);
-    EXPECT_EQ(app->editor().form->date, year_month_day{2026y / March / 4});
-    EXPECT_EQ(app->editor().date_lbl->text(), "Wednesday, 04 March 2026");
+    app->editor().step_day(-1);
+    EXPECT_EQ(app->editor().current_form()->date, year_month_day{2026y / March / 4});
+    EXPECT_EQ(app->editor().date_label()->text(), "Wednesday, 04 March 2026");
 }
 
 TEST_F(Editor, BlankLabelIsRefused) {
     start();
     app->open_form();
     QApplication::processEvents();
-    app->editor().v_title->setText(" \t\n ");
-    app->editor()._save_form();
+    app->editor().title_entry()->setText(" \t\n ");
+    app->editor().save_form();
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "Label needed|Give the alarm a label first.");
     EXPECT_TRUE(store.alarms().empty());
@@ -138,17 +138,17 @@ TEST_F(Editor, SnoozeOffGreysTheChipsAndKeepsTheDuration) {
     start();
     app->open_form();
     QApplication::processEvents();
-    app->editor()._flip_snooze(false);
-    ChipBar* bar = app->editor().sn_chips;
+    app->editor().flip_snooze(false);
+    ChipBar* bar = app->editor().snooze_bar();
     ASSERT_TRUE(bar);
     EXPECT_FALSE(bar->enabled);
     // A click on the 30 min chip is ignored.
     Chip* last = bar->chips.back();
     QTest::mouseClick(last, Qt::LeftButton, {}, QPoint(last->width() / 2, last->height() / 2));
     EXPECT_EQ(bar->value, 5);
-    EXPECT_EQ(app->editor().form->snooze_min, 5);
-    app->editor().v_title->setText("Quiet");
-    app->editor()._save_form();
+    EXPECT_EQ(app->editor().current_form()->snooze_min, 5);
+    app->editor().title_entry()->setText("Quiet");
+    app->editor().save_form();
     ASSERT_EQ(store.alarms().size(), 1u);
     EXPECT_EQ(store.alarms()[0]["snooze_on"], false);
     EXPECT_EQ(store.alarms()[0]["snooze_min"], 5);
@@ -173,7 +173,7 @@ TEST_F(Editor, ValuesOutsideTheTablesLightNoChipAndComeBackUnchanged) {
             lit = lit || o.value == bar->value;
         EXPECT_FALSE(lit) << bar->value.dump();
     }
-    app->editor()._save_form();
+    app->editor().save_form();
     Json s = saved("odd");
     EXPECT_EQ(s["category"], "Gardening");
     EXPECT_EQ(s["priority"], "Urgent");
@@ -196,11 +196,11 @@ TEST_F(Editor, SavingLeavesAPendingAlarmAndKeepsOtherFields) {
     start();
     app->open_form("old");
     QApplication::processEvents();
-    EXPECT_TRUE(app->editor().form->editing);
-    EXPECT_EQ(app->editor().form->date, year_month_day{2026y / March / 4}); // the stored date, not the snooze
-    app->editor()._form_set_day(1);
-    app->editor().v_loc->setText("  Room 5 \n");
-    app->editor()._save_form();
+    EXPECT_TRUE(app->editor().current_form()->editing);
+    EXPECT_EQ(app->editor().current_form()->date, year_month_day{2026y / March / 4}); // the stored date, not the snooze
+    app->editor().set_day(1);
+    app->editor().location_entry()->setText("  Room 5 \n");
+    app->editor().save_form();
     Json s = saved("old");
     EXPECT_EQ(s["date"], "2026-03-06");
     EXPECT_EQ(s["time"], "08:00");
@@ -222,25 +222,25 @@ TEST_F(Editor, UnreadableDateOpensAtNow) {
     start();
     app->open_form("bad");
     QApplication::processEvents();
-    EXPECT_EQ(app->editor().form->date, year_month_day{2026y / March / 5});
-    EXPECT_EQ(app->editor().form->hour, 9);
-    EXPECT_EQ(app->editor().form->minute, 5);
+    EXPECT_EQ(app->editor().current_form()->date, year_month_day{2026y / March / 5});
+    EXPECT_EQ(app->editor().current_form()->hour, 9);
+    EXPECT_EQ(app->editor().current_form()->minute, 5);
 }
 
 TEST_F(Editor, TypedTextSurvivesARebuild) {
     start();
     app->open_form();
     QApplication::processEvents();
-    app->editor().v_title->setText("Dentist");
-    app->editor().v_loc->setText("Main St 4");
-    app->editor().t_details->setPlainText("Bring the card");
-    app->editor().wheel->_move(0, 1);
+    app->editor().title_entry()->setText("Dentist");
+    app->editor().location_entry()->setText("Main St 4");
+    app->editor().details_box()->setPlainText("Bring the card");
+    app->editor().time_wheel()->_move(0, 1);
     app->refresh(); // what a closing popup does
     QApplication::processEvents();
-    EXPECT_EQ(app->editor().v_title->text(), "Dentist");
-    EXPECT_EQ(app->editor().v_loc->text(), "Main St 4");
-    EXPECT_EQ(app->editor().t_details->toPlainText(), "Bring the card");
-    EXPECT_EQ(app->editor().wheel->get(), (std::pair{10, 15}));
+    EXPECT_EQ(app->editor().title_entry()->text(), "Dentist");
+    EXPECT_EQ(app->editor().location_entry()->text(), "Main St 4");
+    EXPECT_EQ(app->editor().details_box()->toPlainText(), "Bring the card");
+    EXPECT_EQ(app->editor().time_wheel()->get(), (std::pair{10, 15}));
     EXPECT_EQ(visible<QLineEdit>().size(), 2u); // the old page is gone
 }
 
@@ -250,7 +250,7 @@ TEST_F(Editor, AlarmRemovedMeanwhileIsSavedAsNew) {
     app->open_form("gone");
     QApplication::processEvents();
     store.delete_alarm("gone");
-    app->editor()._save_form();
+    app->editor().save_form();
     ASSERT_EQ(store.alarms().size(), 1u);
     EXPECT_NE(store.alarms()[0]["id"], "gone");
     EXPECT_EQ(store.alarms()[0]["title"], "alarm gone");
@@ -263,11 +263,11 @@ TEST_F(Editor, DeleteAsksAndRemoves) {
     app->open_form("d1");
     QApplication::processEvents();
     answer = false;
-    app->editor()._delete_from_form();
+    app->editor().delete_from_form();
     EXPECT_EQ(questions.back(), "Delete alarm|Delete \"alarm d1\"?");
     EXPECT_EQ(store.alarms().size(), 1u);
     answer = true;
-    app->editor()._delete_from_form();
+    app->editor().delete_from_form();
     EXPECT_TRUE(store.alarms().empty());
     EXPECT_EQ(app->page_on_screen(), "alarms");
     EXPECT_TRUE(app->status_line().endsWith("Alarm deleted"));
@@ -280,18 +280,18 @@ TEST_F(Editor, RingingAlarmCannotBeOpenedSavedOrDeleted) {
     app->ringing_for_test().insert("r1");
     app->open_form("r1");
     QApplication::processEvents();
-    EXPECT_FALSE(app->editor().form);
+    EXPECT_FALSE(app->editor().current_form());
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].toStdString(), refused);
 
     app->ringing_for_test().clear();
     app->open_form("r1");
     QApplication::processEvents();
-    ASSERT_TRUE(app->editor().form);
-    app->editor()._form_day(1);
+    ASSERT_TRUE(app->editor().current_form());
+    app->editor().step_day(1);
     app->ringing_for_test().insert("r1"); // it starts ringing while the editor is open
-    app->editor()._save_form();
-    app->editor()._delete_from_form();
+    app->editor().save_form();
+    app->editor().delete_from_form();
     EXPECT_EQ(warnings.size(), 3u);
     EXPECT_TRUE(questions.empty());
     EXPECT_EQ(saved("r1")["date"], "2026-03-07");
@@ -304,7 +304,7 @@ TEST_F(Editor, RecordTextsShowAsPlainText) {
     start();
     app->open_form("h");
     QApplication::processEvents();
-    EXPECT_EQ(app->editor().v_title->text(), "<b>bold</b>");
+    EXPECT_EQ(app->editor().title_entry()->text(), "<b>bold</b>");
     for (QLabel* l : visible<QLabel>())
         EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
 }
@@ -316,7 +316,7 @@ TEST_F(Editor, PreviewLeavesARingingAlarmAlone) {
     ASSERT_TRUE(RINGER.alarm_ringing());
     app->open_form();
     QApplication::processEvents();
-    app->editor()._preview_sound();
+    app->editor().preview_sound();
     EXPECT_TRUE(RINGER.alarm_ringing());
 }
 

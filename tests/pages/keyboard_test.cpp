@@ -168,18 +168,18 @@ TEST_F(Keyboard, EditorWheelTurnsWithArrowsAndEnterSaves) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
     app->open_form(std::string());
     QApplication::processEvents();
-    ASSERT_TRUE(app->editor().wheel);
-    const auto [h0, m0] = app->editor().wheel->get();
-    app->editor().wheel->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(app->editor().time_wheel());
+    const auto [h0, m0] = app->editor().time_wheel()->get();
+    app->editor().time_wheel()->setFocus(Qt::TabFocusReason);
     press(Qt::Key_Down); // hour column: one hour on
     press(Qt::Key_Right);
     press(Qt::Key_Down); // minute column: one minute on
     press(Qt::Key_Down);
-    const auto [h1, m1] = app->editor().wheel->get();
+    const auto [h1, m1] = app->editor().time_wheel()->get();
     EXPECT_EQ(((h0 % 12) + 1) % 12, h1 % 12);
     EXPECT_EQ((m0 + 2) % 60, m1);
-    app->editor().v_title->setFocus(Qt::TabFocusReason);
-    QTest::keyClicks(app->editor().v_title, "Dentist");
+    app->editor().title_entry()->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(app->editor().title_entry(), "Dentist");
     press(Qt::Key_Return);
     EXPECT_EQ(app->page_on_screen(), "alarms");
     ASSERT_EQ(store.alarms().size(), 1u);
@@ -203,18 +203,18 @@ TEST_F(Keyboard, DateArrowsStayPutAndPageKeysMoveAWeek) {
     };
     ASSERT_TRUE(next_day());
     std::set<int> xs;
-    const auto first = ed.form->date;
+    const auto first = ed.current_form()->date;
     for (int i = 0; i < 10; ++i) { // "Thursday, 05 March 2026" to "Wednesday, ..." and "Sunday, ..."
-        ed._form_day(1);
+        ed.step_day(1);
         QApplication::processEvents();
         xs.insert(next_day()->mapTo(root.get(), QPoint(0, 0)).x());
     }
     EXPECT_EQ(xs.size(), 1u);
-    ed.wheel->setFocus(Qt::TabFocusReason);
+    ed.time_wheel()->setFocus(Qt::TabFocusReason);
     press(Qt::Key_PageDown);
     press(Qt::Key_PageDown);
     press(Qt::Key_PageUp);
-    EXPECT_EQ(std::chrono::sys_days{ed.form->date} - std::chrono::sys_days{first}, std::chrono::days{17});
+    EXPECT_EQ(std::chrono::sys_days{ed.current_form()->date} - std::chrono::sys_days{first}, std::chrono::days{17});
 }
 
 // The picked day is the grid's Tab stop; the arrows move the pick and the focus

@@ -275,11 +275,11 @@ TEST_F(Notes, PinnedNotesStackAndTheSeventhStartsAtTheTop) {
         EXPECT_TRUE(pins[i]->windowFlags() & Qt::FramelessWindowHint);
     }
     EXPECT_EQ(pins[6]->y(), pins[0]->y());
-    EXPECT_EQ(app->notes().pinned.size(), 7u);
+    EXPECT_EQ(app->notes().pinned_count(), 7u);
     // Closing one: the next opens at the height the count of open ones gives.
     pins[2]->close();
     QApplication::processEvents();
-    EXPECT_EQ(app->notes().pinned.size(), 6u);
+    EXPECT_EQ(app->notes().pinned_count(), 6u);
     auto* next = new PinnedNote(app->notes(), store.notes()[0]);
     EXPECT_EQ(next->y(), S(90));
     pins[0]->close();
@@ -292,6 +292,20 @@ TEST_F(Notes, PinnedNotesStackAndTheSeventhStartsAtTheTop) {
     after->_grab(start_pos + QPoint(10, 10));
     after->_drag(start_pos + QPoint(60, 110));
     EXPECT_EQ(after->pos(), start_pos + QPoint(50, 100));
+}
+
+TEST_F(Notes, QuittingClosesEveryPinnedNote) {
+    // Each note leaves the page's list as it closes: closing them all must not skip one.
+    store.notes().push_back(note("n1", "Pinned", "body"));
+    start();
+    std::vector<QPointer<PinnedNote>> pins;
+    for (int i = 0; i < 4; ++i)
+        pins.emplace_back(new PinnedNote(app->notes(), store.notes()[0]));
+    app->notes().close_pinned();
+    QApplication::processEvents();
+    for (const auto& p : pins)
+        EXPECT_TRUE(!p || !p->isVisible());
+    EXPECT_EQ(app->notes().pinned_count(), 0u);
 }
 
 TEST_F(Notes, PopupAboveTheModalEditorTakesClicks) {

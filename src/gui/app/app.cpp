@@ -286,7 +286,7 @@ void App::clear_content() {
 
 void App::refresh() {
     if (page_ == "form")
-        editor_->_rebuild_form();
+        editor_->rebuild_form();
     else
         show(page_);
 }

@@ -33,6 +33,28 @@ std::string json_text(const Json& v) {
 
 } // namespace
 
+QLabel* EditorPage::date_label() const {
+    return date_lbl;
+}
+QLabel* EditorPage::time_echo() const {
+    return echo_lbl;
+}
+TimeWheel* EditorPage::time_wheel() const {
+    return wheel;
+}
+ChipBar* EditorPage::snooze_bar() const {
+    return sn_chips;
+}
+QLineEdit* EditorPage::title_entry() const {
+    return v_title;
+}
+QLineEdit* EditorPage::location_entry() const {
+    return v_loc;
+}
+QPlainTextEdit* EditorPage::details_box() const {
+    return t_details;
+}
+
 void EditorPage::open_form(const Json* alarm) {
     open_form(alarm ? text_or(*alarm, "id") : std::string());
 }
@@ -74,10 +96,10 @@ void EditorPage::open_form(const std::string& id, std::optional<year_month_day> 
     f.minute = minute;
     f.serial = ++forms_opened;
     form = std::move(f);
-    _rebuild_form();
+    rebuild_form();
 }
 
-void EditorPage::_rebuild_form() {
+void EditorPage::rebuild_form() {
     host_.build_page("form", [this] { _page_form(); });
 }
 
@@ -109,11 +131,11 @@ void EditorPage::_top_bar() {
     tl->addWidget(label(top, form->editing ? "Edit Alarm" : "New Alarm", 18, TEXT, BG, FD));
     tl->addStretch(1);
     auto* save = new IconButton(
-        top, "\u2713", [this] { _save_form(); }, BG, ORANGE, "#20140a", 42, 17, "Save alarm");
+        top, "\u2713", [this] { save_form(); }, BG, ORANGE, "#20140a", 42, 17, "Save alarm");
     save->setToolTip("Save alarm (Ctrl+S)");
     tl->addWidget(save);
     auto* save_key = new QShortcut(QKeySequence::Save, top);
-    connect(save_key, &QShortcut::activated, this, [this] { _save_form(); });
+    connect(save_key, &QShortcut::activated, this, [this] { save_form(); });
     add_to_content(host_, top);
 }
 
@@ -125,7 +147,7 @@ void EditorPage::_date_time_card(QWidget* body) {
     // Page Up and Page Down move the date a week, anywhere on the date card.
     for (auto [key, days] : {std::pair{Qt::Key_PageUp, -7}, {Qt::Key_PageDown, 7}}) {
         auto* s = new QShortcut(QKeySequence(key), card, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-        connect(s, &QShortcut::activated, this, [this, d = days] { _form_day(d); });
+        connect(s, &QShortcut::activated, this, [this, d = days] { step_day(d); });
     }
     wheel = new TimeWheel(card->body, GLASS, form->hour, form->minute, [this] { _form_time_echo(); });
     l->addWidget(wheel);
@@ -138,14 +160,14 @@ void EditorPage::_date_time_card(QWidget* body) {
 QWidget* EditorPage::_date_row(QWidget* card) {
     auto* date_row = frame(card, GLASS);
     auto* dr = hbox(date_row);
-    date_lbl = day_stepper(date_row, [this](int d) { _form_day(d); },
+    date_lbl = day_stepper(date_row, [this](int d) { step_day(d); },
                            {.button = 34, .glyph = 14, .text = 13, .pad = 14});
     dr->addStretch(1);
     const QFont small = font_of(FS, 9);
     for (auto [text, offset] : {std::pair{"Today", 0}, {"Tomorrow", 1}, {"+1 week", 7}}) {
         dr->addSpacing(6);
         dr->addWidget(new RButton(
-            date_row, text, [this, o = offset] { _form_set_day(o); }, GLASS, GLASS_HI, TEAL, &small, 12, 7));
+            date_row, text, [this, o = offset] { set_day(o); }, GLASS, GLASS_HI, TEAL, &small, 12, 7));
     }
     dr->addSpacing(6);
     dr->addWidget(new RButton(
@@ -182,7 +204,7 @@ void EditorPage::_ringing_card(QWidget* body) {
     sr->addStretch(1);
     const QFont small = font_of(FS, 9);
     auto* test = new RButton(
-        sound_row, "\u25B6 test", [this] { _preview_sound(); }, GLASS, GLASS_HI, TEAL, &small, 12, 5);
+        sound_row, "\u25B6 test", [this] { preview_sound(); }, GLASS, GLASS_HI, TEAL, &small, 12, 5);
     test->setAccessibleName("Test sound");
     sr->addWidget(test);
     l->addWidget(sound_row);
@@ -195,7 +217,7 @@ void EditorPage::_snooze_card(QWidget* body) {
     auto* l = box_of(c);
     auto [r, right] = row(c, "Snooze", "Lets you push the alarm back instead of confirming", GLASS);
     right->layout()->addWidget(
-        new Switch(right, GLASS, form->snooze_on, [this](bool on) { _flip_snooze(on); }));
+        new Switch(right, GLASS, form->snooze_on, [this](bool on) { flip_snooze(on); }));
     l->addSpacing(10);
     auto* rule = frame(c, BORDER);
     rule->setFixedHeight(1);
@@ -235,7 +257,7 @@ void EditorPage::_button_row(QWidget* body) {
     bl->setContentsMargins(6, 10, 6, 18);
     const QFont big = font_of(FS, 12, true), normal = font_of(FS, 10), bold = font_of(FS, 10, true);
     auto* save = new RButton(
-        bar, "\u2713  Save alarm", [this] { _save_form(); }, BG, TEAL, INK_ON_ACCENT, &big, 26, 13);
+        bar, "\u2713  Save alarm", [this] { save_form(); }, BG, TEAL, INK_ON_ACCENT, &big, 26, 13);
     save->setToolTip("Save alarm (Ctrl+S)");
     bl->addWidget(save);
     bl->addSpacing(8);
@@ -244,7 +266,7 @@ void EditorPage::_button_row(QWidget* body) {
     bl->addStretch(1);
     if (form->editing)
         bl->addWidget(new RButton(
-            bar, "Delete Alarm", [this] { _delete_from_form(); }, BG, shade(RED, 0.3), RED, &bold, 20, 13));
+            bar, "Delete Alarm", [this] { delete_from_form(); }, BG, shade(RED, 0.3), RED, &bold, 20, 13));
     box_of(body)->addWidget(bar);
 }
 
@@ -276,7 +298,7 @@ QLineEdit* EditorPage::_form_entry(QWidget* card, const QString& caption_text, c
             (*form).*field_of = t.toStdString();
     });
     // Enter in a one-line entry saves, as the Save button does.
-    connect(entry, &QLineEdit::returnPressed, this, &EditorPage::_save_form);
+    connect(entry, &QLineEdit::returnPressed, this, &EditorPage::save_form);
     l->addWidget(entry);
     l->addSpacing(14);
     return entry;
@@ -301,14 +323,14 @@ void EditorPage::_refresh_date_label() {
     _form_time_echo();
 }
 
-void EditorPage::_form_day(int delta) {
+void EditorPage::step_day(int delta) {
     if (!form)
         return;
     form->date = add_days(form->date, delta);
     _refresh_date_label();
 }
 
-void EditorPage::_form_set_day(int offset) {
+void EditorPage::set_day(int offset) {
     if (!form)
         return;
     form->date = add_days(day_of(current()), offset);
@@ -327,7 +349,7 @@ void EditorPage::_form_time_echo() {
         echo_lbl->setText(q(format_time(t, "24-hour   %H:%M    \u2022    ") + gap));
 }
 
-void EditorPage::_flip_snooze(bool on) {
+void EditorPage::flip_snooze(bool on) {
     if (!form)
         return;
     form->snooze_on = on;
@@ -335,12 +357,12 @@ void EditorPage::_flip_snooze(bool on) {
         sn_chips->set_enabled(on);
 }
 
-void EditorPage::_preview_sound() {
+void EditorPage::preview_sound() {
     if (form)
         play_preview(json_text(form->sound), 2600);
 }
 
-void EditorPage::_delete_from_form() {
+void EditorPage::delete_from_form() {
     if (!form || !form->id)
         return;
     const std::string id = *form->id;
@@ -363,7 +385,7 @@ void EditorPage::_delete_from_form() {
         });
 }
 
-void EditorPage::_save_form() {
+void EditorPage::save_form() {
     if (!form)
         return;
     if (form->id && refuse_ringing(*form->id))

@@ -47,21 +47,34 @@ public:
                    std::optional<std::chrono::year_month_day> prefill = std::nullopt);
     void open_form(const Json* alarm);
 
+    // What the open form holds; empty when none is open.
+    const std::optional<AlarmForm>& current_form() const { return form; }
+    // The form's controls, for what a user types or picks in them.
+    QLabel* date_label() const;
+    QLabel* time_echo() const;
+    TimeWheel* time_wheel() const;
+    ChipBar* snooze_bar() const;
+    QLineEdit* title_entry() const;
+    QLineEdit* location_entry() const;
+    QPlainTextEdit* details_box() const;
+
+    // What the form's buttons and keys do.
+    void rebuild_form();
+    void step_day(int delta);
+    void set_day(int offset);
+    void flip_snooze(bool on);
+    void preview_sound();
+    void delete_from_form();
+    void save_form();
+
+private:
     std::optional<AlarmForm> form;
     QPointer<QLabel> date_lbl, echo_lbl;
     QPointer<TimeWheel> wheel;
     QPointer<ChipBar> sn_chips;
     QPointer<QLineEdit> v_title, v_loc;
     QPointer<QPlainTextEdit> t_details;
-    void _rebuild_form();
-    void _form_day(int delta);
-    void _form_set_day(int offset);
-    void _flip_snooze(bool on);
-    void _preview_sound();
-    void _delete_from_form();
-    void _save_form();
 
-private:
     void _page_form();
     void _refresh_date_label();
     void _form_time_echo();

@@ -230,6 +230,28 @@ void NotesPage::_del_note(std::string note_id) {
     });
 }
 
+void NotesPage::close_pinned() {
+    // A copy: each note leaves the list as it closes.
+    const auto open = pinned;
+    for (const auto& p : open)
+        if (p)
+            p->close();
+}
+
+size_t NotesPage::pinned_count() const {
+    return static_cast<size_t>(
+        std::count_if(pinned.begin(), pinned.end(), [](const QPointer<QWidget>& p) { return !p.isNull(); }));
+}
+
+void NotesPage::keep_pinned(QWidget* note) {
+    std::erase_if(pinned, [](const QPointer<QWidget>& p) { return p.isNull(); });
+    pinned.emplace_back(note);
+}
+
+void NotesPage::forget_pinned(QWidget* note) {
+    std::erase_if(pinned, [note](const QPointer<QWidget>& p) { return p.isNull() || p.data() == note; });
+}
+
 QWidget* NotesPage::note_editor(const std::string& note_id) {
     auto* ed = new NoteEditor(*this, note_id);
     ed->show();
@@ -584,14 +606,13 @@ PinnedNote::PinnedNote(NotesPage& notes, const Json& note)
     brand->setContentsMargins(0, 6, 0, 6);
     l->addWidget(brand);
 
-    notes_.pinned.emplace_back(this);
+    notes_.keep_pinned(this);
     show();
 }
 
 void PinnedNote::_place() {
     // Stacked down the right of the screen, six deep, then from the top again.
-    std::erase_if(notes_.pinned, [](const QPointer<QWidget>& p) { return p.isNull(); });
-    const int open = static_cast<int>(notes_.pinned.size());
+    const int open = static_cast<int>(notes_.pinned_count());
     const QScreen* screen =
         notes_.window()->screen() ? notes_.window()->screen() : QGuiApplication::primaryScreen();
     const int sw = screen ? screen->geometry().width() : 1920;
@@ -661,8 +682,7 @@ bool PinnedNote::eventFilter(QObject* o, QEvent* e) {
 }
 
 void PinnedNote::closeEvent(QCloseEvent* e) {
-    std::erase_if(notes_.pinned,
-                  [this](const QPointer<QWidget>& p) { return p.isNull() || p.data() == this; });
+    notes_.forget_pinned(this);
     QWidget::closeEvent(e);
 }
 

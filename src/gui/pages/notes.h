@@ -46,15 +46,15 @@ public:
     // Opens the modal editor for the note with that id, or for a new note; returns at once.
     QWidget* note_editor(const std::string& note_id = {});
     // Closes every pinned note (the program quits).
-    void close_pinned() {
-        for (auto& p : pinned)
-            if (p)
-                p->close();
-    }
-
-    std::vector<QPointer<QWidget>> pinned;
+    void close_pinned();
+    // The pinned notes on screen, as they open and close.
+    size_t pinned_count() const;
+    void keep_pinned(QWidget* note);
+    void forget_pinned(QWidget* note);
 
 private:
+    std::vector<QPointer<QWidget>> pinned;
+
     // alarm: the note's alarm, or null.
     QWidget* _note_card(QWidget* parent, const Json& note, const Json* alarm, int row, int column);
     // The cards, three to a row, built a batch at a time as the view nears their end.
