@@ -64,8 +64,8 @@ TEST_F(CalendarPage, ClickOnANeighbouringMonthSwitchesTheGrid) {
     DayCell* april = cell(2026y / April / 2);
     ASSERT_TRUE(april);
     click(april);
-    EXPECT_EQ(app->calendar().cal_day, LocalDateTime{local_days{2026y / April / 2}});
-    EXPECT_EQ(app->calendar().cal_month, LocalDateTime{local_days{2026y / April / 1}});
+    EXPECT_EQ(app->calendar().picked_day(), 2026y / April / 2);
+    EXPECT_EQ(app->calendar().shown_month(), 2026y / April / 1);
     EXPECT_EQ(visible<QLabel>("cal_month")[0]->text(), "April 2026");
     ASSERT_TRUE(cell(2026y / April / 2));
     EXPECT_EQ(cell(2026y / April / 2)->fill, TEAL);
@@ -73,15 +73,25 @@ TEST_F(CalendarPage, ClickOnANeighbouringMonthSwitchesTheGrid) {
 
 TEST_F(CalendarPage, MonthStepsWrapTheYear) {
     start();
-    app->calendar().cal_month = LocalDateTime{local_days{2026y / January / 1}};
+    app->calendar()._month_step(-2); // March 2026 to January
     app->calendar()._month_step(-1);
-    EXPECT_EQ(app->calendar().cal_month, LocalDateTime{local_days{2025y / December / 1}});
+    EXPECT_EQ(app->calendar().shown_month(), 2025y / December / 1);
     app->calendar()._month_step(1);
     app->calendar()._month_step(12);
-    EXPECT_EQ(app->calendar().cal_month, LocalDateTime{local_days{2027y / January / 1}});
-    EXPECT_EQ(app->calendar().cal_day, LocalDateTime{local_days{2026y / March / 5}}); // unchanged
+    EXPECT_EQ(app->calendar().shown_month(), 2027y / January / 1);
+    EXPECT_EQ(app->calendar().picked_day(), 2026y / March / 5); // unchanged
     app->calendar()._month_today();
-    EXPECT_EQ(app->calendar().cal_month, LocalDateTime{local_days{2026y / March / 1}});
+    EXPECT_EQ(app->calendar().shown_month(), 2026y / March / 1);
+}
+
+TEST_F(CalendarPage, ADayPickedAYearFromTheMonthShownSwitchesTheGrid) {
+    // Page Down twelve times shows March 2027; an arrow then picks a day beside the
+    // picked one, in March 2026: the grid must follow it, not stay on the same month name.
+    start();
+    app->calendar()._month_step(12);
+    ASSERT_EQ(app->calendar().shown_month(), 2027y / March / 1);
+    app->calendar().pick_day(2026y / March / 6);
+    EXPECT_EQ(app->calendar().shown_month(), 2026y / March / 1);
 }
 
 TEST_F(CalendarPage, DotsForTheFirstThreeAlarms) {

@@ -59,7 +59,7 @@ DayCell::DayCell(QWidget* parent, year_month_day d, CalendarPage& page, const st
     setFixedSize(S(54), S(54));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
-    if (day == ymd_of(page_.cal_day)) {
+    if (day == page_.picked_day()) {
         setFocusPolicy(Qt::TabFocus);
         setObjectName("picked_day"); // where the focus returns after the page is rebuilt
         mark_ = new FocusMark(this);
@@ -71,8 +71,8 @@ DayCell::DayCell(QWidget* parent, year_month_day d, CalendarPage& page, const st
 void DayCell::_paint(bool h) {
     hover = h;
     const year_month_day today = ymd_of(page_.current());
-    const year_month_day shown = ymd_of(page_.cal_month);
-    const bool selected = day == ymd_of(page_.cal_day);
+    const year_month_day shown = page_.shown_month();
+    const bool selected = day == page_.picked_day();
     const bool is_today = day == today;
     const bool other = day.month() != shown.month();
     if (selected) {
@@ -113,7 +113,7 @@ void DayCell::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), qcolor(GLASS));
-    const bool selected = day == ymd_of(page_.cal_day);
+    const bool selected = day == page_.picked_day();
     const bool is_today = day == ymd_of(page_.current());
     if (selected || is_today)
         glass_body(p, 3, 3, w - 3, h - 3, S(14), fill, 0.45, TEAL);
@@ -177,8 +177,8 @@ void DayCell::mousePressEvent(QMouseEvent* e) {
 
 CalendarPage::CalendarPage(Host& host) : Page(host) {
     const year_month_day today = ymd_of(current());
-    cal_month = LocalDateTime{local_days{today.year() / today.month() / 1}};
-    cal_day = LocalDateTime{local_days{today}};
+    cal_month = today.year() / today.month() / 1;
+    cal_day = today;
 }
 
 void CalendarPage::_page_calendar() {
@@ -187,7 +187,7 @@ void CalendarPage::_page_calendar() {
     QWidget* body = area->body;
     auto* bl = box_of(body);
     // One pass over the alarms for every day of the grid.
-    const auto grid_days = month_grid(ymd_of(cal_month));
+    const auto grid_days = month_grid(cal_month);
     const DayAlarms by_day = alarms_by_day(store_.alarms(), grid_days.front(), grid_days.back());
     bl->addWidget(holder(body, _navigation_card(), {6, 0, 6, 8}, BG));
     bl->addWidget(holder(body, _grid_card(grid_days, by_day), {6, 0, 6, 0}, BG));
@@ -200,7 +200,8 @@ Card* CalendarPage::_navigation_card() {
     auto* l = hbox(card->body);
     l->addWidget(new IconButton(
         card->body, "\u2039", [this] { _month_step(-1); }, GLASS, GLASS_HI, TEXT, 38, 15, "Previous month"));
-    auto* month = label(card->body, q(format_time(cal_month, "%B %Y")), 15, TEXT, GLASS, FD);
+    auto* month =
+        label(card->body, q(format_time(LocalDateTime{local_days{cal_month}}, "%B %Y")), 15, TEXT, GLASS, FD);
     month->setObjectName("cal_month");
     month->setContentsMargins(16, 0, 16, 0);
     l->addWidget(month);
@@ -250,12 +251,12 @@ Card* CalendarPage::_grid_card(const std::vector<year_month_day>& grid_days, con
 
 Card* CalendarPage::_selected_day_card(const std::vector<year_month_day>& grid_days,
                                        const DayAlarms& by_day) {
-    const year_month_day sel = ymd_of(cal_day);
+    const year_month_day sel = cal_day;
     auto* card = new Card(nullptr, BG, GLASS, BORDER, 20, 18, 16);
     auto* l = vbox(card->body);
     auto* top = frame(card->body, GLASS);
     auto* tl = hbox(top);
-    tl->addWidget(label(top, q(long_date(cal_day)), 14, TEXT, GLASS, FD));
+    tl->addWidget(label(top, q(long_date(LocalDateTime{local_days{cal_day}})), 14, TEXT, GLASS, FD));
     tl->addStretch(1);
     const QFont f(FS, 9, QFont::Bold);
     tl->addWidget(new RButton(
@@ -307,25 +308,26 @@ QWidget* CalendarPage::_mini_row(QWidget* parent, const Json& a) {
 }
 
 void CalendarPage::_month_step(int delta) {
-    const year_month_day m = ymd_of(cal_month);
+    const year_month_day m = cal_month;
     const int index = static_cast<int>(static_cast<unsigned>(m.month())) - 1 + delta;
     const int years = index >= 0 ? index / 12 : -((-index + 11) / 12);
     const int month = index - years * 12 + 1;
-    cal_month = LocalDateTime{local_days{year{static_cast<int>(m.year()) + years} / month / 1}};
+    cal_month = year{static_cast<int>(m.year()) + years} / month / 1;
     refresh();
 }
 
 void CalendarPage::_month_today() {
     const year_month_day t = ymd_of(current());
-    cal_day = LocalDateTime{local_days{t}};
-    cal_month = LocalDateTime{local_days{t.year() / t.month() / 1}};
+    cal_day = t;
+    cal_month = t.year() / t.month() / 1;
     refresh();
 }
 
 void CalendarPage::pick_day(year_month_day d) {
-    cal_day = LocalDateTime{local_days{d}};
-    if (d.month() != ymd_of(cal_month).month())
-        cal_month = LocalDateTime{local_days{d.year() / d.month() / 1}};
+    cal_day = d;
+    // The year too: a day picked a whole year from the month shown switches the grid.
+    if (d.year() / d.month() != cal_month.year() / cal_month.month())
+        cal_month = d.year() / d.month() / 1;
     refresh();
 }
 

@@ -65,8 +65,8 @@ public:
     // Opens on today, in today's month.
     explicit CalendarPage(Host& host);
 
-    LocalDateTime cal_month; // the first of the month shown
-    LocalDateTime cal_day;   // the picked day
+    std::chrono::year_month_day shown_month() const { return cal_month; } // its first day
+    std::chrono::year_month_day picked_day() const { return cal_day; }
     void _page_calendar();
     QWidget* _mini_row(QWidget* parent, const Json& alarm);
     void _month_step(int delta);
@@ -74,6 +74,9 @@ public:
     void pick_day(std::chrono::year_month_day day);
 
 private:
+    std::chrono::year_month_day cal_month; // the first of the month shown
+    std::chrono::year_month_day cal_day;   // the picked day
+
     using DayAlarms = std::map<std::chrono::year_month_day, std::vector<Json*>>;
     // Arrows, the month shown and "Today".
     Card* _navigation_card();
