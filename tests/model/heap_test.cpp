@@ -89,6 +89,8 @@ void burst_in_fresh_heap() {
 } // namespace
 
 TEST(HeapBurst, ItsRecordsAskForHugePagesAndTheRoomGoesBackAfter) {
+    if (!tw::platform::heap_bursts_work())
+        GTEST_SKIP() << "no transparent huge pages here, or a sanitizer's allocator";
     GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process, not a fork
     EXPECT_EXIT(burst_in_fresh_heap(), testing::ExitedWithCode(0), "");
 }

@@ -26,6 +26,9 @@ std::string node_name();
 // for huge pages, so the kernel faults it in 2 MB at a time instead of 4 kB. Does
 // nothing for small bursts, for bursts over 1 GB, inside another one, and off Linux.
 // largest_block: the largest single block it holds (a file's text).
+// heap_bursts_work: whether one does anything here (glibc's own allocator, not a
+// sanitizer's, and a kernel with transparent huge pages).
+bool heap_bursts_work();
 class HeapBurst {
 public:
     HeapBurst(size_t bytes, size_t largest_block);

@@ -4,15 +4,26 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 #ifdef __GLIBC__
 #include <malloc.h>
 #include <sys/mman.h>
 #endif
 
+// Sanitizers bring allocators of their own: glibc's heap is not the one in use.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TW_OTHER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define TW_OTHER_ALLOCATOR 1
+#endif
+#endif
+
 namespace tw::platform {
 
-#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE) && !defined(TW_OTHER_ALLOCATOR)
 
 namespace {
 
@@ -48,8 +59,18 @@ void advise_top(size_t bytes) {
 
 } // namespace
 
+bool heap_bursts_work() {
+    // A kernel without transparent huge pages, or with them switched off, has no use for it.
+    static const bool on = [] {
+        std::ifstream in("/sys/kernel/mm/transparent_hugepage/enabled");
+        std::string modes;
+        return std::getline(in, modes) && modes.find("[never]") == std::string::npos;
+    }();
+    return on;
+}
+
 HeapBurst::HeapBurst(size_t bytes, size_t largest_block) {
-    if (bytes < 4 * HUGE_PAGE || bytes > MAX_BURST || in_burst.exchange(true))
+    if (bytes < 4 * HUGE_PAGE || bytes > MAX_BURST || !heap_bursts_work() || in_burst.exchange(true))
         return;
     active_ = true;
     largest_ = largest_block;
@@ -76,6 +97,9 @@ HeapBurst::~HeapBurst() {
 
 #else
 
+bool heap_bursts_work() {
+    return false;
+}
 HeapBurst::HeapBurst(size_t, size_t) {}
 HeapBurst::~HeapBurst() = default;
 

@@ -3,6 +3,9 @@
 namespace tw::platform {
 
 // The Windows heap is left as it is.
+bool heap_bursts_work() {
+    return false;
+}
 HeapBurst::HeapBurst(size_t, size_t) {}
 HeapBurst::~HeapBurst() = default;
 
