@@ -144,6 +144,7 @@ def answer(p, wid, snooze, watch):
     def until(predicate, timeout=5):
         return wait_for(lambda: watch() or predicate(), timeout)
 
+    open_count = len(p.windows("^Tockwell - "))
     box = until(lambda: harness.window_box(wid))
     if not box:
         return False
@@ -152,6 +153,9 @@ def answer(p, wid, snooze, watch):
     if not button:
         return False
     cx, cy, right = button
+    # A popup that opened meanwhile is on top now and would take the click.
+    if len(p.windows("^Tockwell - ")) != open_count or harness.active_window() != wid:
+        return False
     xdotool("mousemove", str(right + 58 if snooze else cx), str(cy), "click", "1")
     if not snooze:
         confirm = until(lambda: p.windows("^Confirm$"))
@@ -259,9 +263,13 @@ class FiringLog:
         elif entry and (snoozed or now[2:] != was[2:]):
             entry.update(how="snooze" if snoozed else "done", answered=now[0], snooze_until=now[1])
             del self.open[rec["id"]]
-        elif fired:  # an answer with no ring seen before it: the ring is lost to the log
-            self.entries.append(dict(id=rec["id"], title=self.titles[rec["id"]], slot=None, ring=None,
-                                     how="unseen ring", answered=now[0]))
+        elif fired:
+            # Rang and answered between two looks (a click meant for another popup
+            # met this one as it opened): judged by the answer time, the latest
+            # moment it can have rung.
+            self.entries.append(dict(id=rec["id"], title=self.titles[rec["id"]], slot=f"{was[2]} {was[3]}",
+                                     ring=now[0], seen=iso(fake_now(self.p)), how="snooze" if snoozed else "done",
+                                     answered=now[0], snooze_until=now[1], at_once=True))
 
     def close(self):
         if self.path:
@@ -297,15 +305,14 @@ def check(kinds, entries, start, end, tol):
     first tick at or after it, within tol; a slot that falls while the same alarm
     rings or is snoozed (from a ring until its popup is marked done) is skipped; a
     snooze rings at its snooze time; nothing else rings."""
-    figures = {"firings": 0, "misses": 0, "duplicates": 0, "off-slot": 0, "unseen": 0, "snooze rings": 0,
+    figures = {"firings": 0, "misses": 0, "duplicates": 0, "off-slot": 0, "answered at once": 0, "snooze rings": 0,
                "skipped while ringing": 0, "late max s": 0}
     by_id = {}
     for e in entries:
         if e.get("ring"):
             by_id.setdefault(e["id"], []).append(e)
-        else:
-            figures["unseen"] += 1
-            print(f"UNSEEN a ring of {e['title']} answered at {e['answered']}")
+        if e.get("at_once"):
+            figures["answered at once"] += 1
     for kind, a in kinds:
         rings = sorted(by_id.get(a["id"], []), key=lambda e: e["ring"])
         check_alarm(kind, a, rings, start, end, tol, figures)
@@ -382,7 +389,7 @@ def main():
               f"{(time.monotonic() - t0) / 60:.1f} min, {answered} popups answered "
               f"({retries} answers tried again); " + ", ".join(f"{k} {v:g}" for k, v in fig.items()) +
               f"; RSS {f0[0]} -> {f1[0]} KiB, fds {f0[1]} -> {f1[1]}; log {log}", flush=True)
-        bad |= bool(fig["misses"] or fig["duplicates"] or fig["off-slot"] or fig["unseen"])
+        bad |= bool(fig["misses"] or fig["duplicates"] or fig["off-slot"])
         bad |= f1[1] > f0[1] or f1[0] > f0[0] * 1.2 + 4096
     sys.exit(1 if bad else 0)
 
