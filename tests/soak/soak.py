@@ -2,11 +2,12 @@
 monotonic clock included) across the daylight-saving changes of 2027, every popup
 answered by real input as it comes (a click on MARK AS DONE and Return on its
 question, or a click on "Snooze 5 min"). Checks the complete list of firings
-against the rules (every slot rang, never twice, never off its slot) and that
-memory and open descriptors did not grow.
+against the rules (every slot and every snooze rang, never twice, never off its
+slot) and that memory and open descriptors did not grow; every firing is logged
+(build/soak/firings-*.jsonl).
 
-Run inside a session (scripts/soak.sh starts one):
-  soak.py [--days 20] [--speed 1440] [--scale 1]
+Run inside a session (scripts/soak.sh starts one for each stretch):
+  soak.py [--days 20] [--speed 720] [--scale 1] [--stretch 0|1] [--log build/soak]
 """
 import argparse
 import datetime as dt
