@@ -223,7 +223,10 @@ def stretch(start, days, speed, scale, log_path):
 
 
 def fake_now(p):
-    return p.start_at + (dt.datetime.now() - p.real_start) * p.speed
+    """The program's local wall time: the faked clock runs in real seconds, so the
+    change of the clocks moves the wall time by an hour."""
+    t = instant(p.start_at) + (dt.datetime.now() - p.real_start) * p.speed
+    return t.astimezone(ZONE).replace(tzinfo=None)
 
 
 def iso(t):
