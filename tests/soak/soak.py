@@ -27,8 +27,8 @@ FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1"
 STRETCHES = [dt.datetime(2027, 3, 20, 12, 0), dt.datetime(2027, 10, 22, 12, 0)]
 SNOOZE_EVERY = 4  # every 4th popup is snoozed, the others marked done
 # A ring comes at the first tick at or after its time; the ticks, the harness and the
-# faked clock together may lag this many real seconds.
-TICK_LAG = 2
+# faked clock together may lag this many real seconds (measured: under 0.05).
+TICK_LAG = 1
 
 
 class FakedProgram(Program):
