@@ -227,7 +227,12 @@ class KeyboardAlone(OnTheBus):
         self.assertTrue(wait_for(lambda: (focused(app) or app).name == "Edit", 5), (focused(app) or app).name)
 
     def test_typing_0930_on_the_wheel_and_ctrl_s_saves_an_alarm_at_0930(self):
+        # A new form opens on the day ten minutes from now: tomorrow, shortly before midnight.
+        def form_day():
+            return (datetime.datetime.now() + datetime.timedelta(minutes=10)).date()
+        opened_between = [form_day()]
         p, app = self.ready({"alarms": [], "notes": [], "settings": {"startup_done": True}}, "ctrl+n")
+        opened_between.append(form_day())
         self.assertTrue(self.tab_to(app, "Time, Hour"), "Tab never reached the time wheel")
         keys("0", "9", "3", "0")
         self.assertTrue(wait_for(lambda: value(find(app, "spin button", "Minute"))[0] == 30, 5))
@@ -235,8 +240,9 @@ class KeyboardAlone(OnTheBus):
         keys("ctrl+s")
         saved = wait_for(lambda: (p.data() or {}).get("alarms"), 10)
         self.assertTrue(saved, "Ctrl+S saved nothing")
-        week_on = (datetime.date.today() + datetime.timedelta(days=7)).isoformat()
-        self.assertEqual((saved[0]["date"], saved[0]["time"]), (week_on, "09:30"))
+        week_on = {(d + datetime.timedelta(days=7)).isoformat() for d in opened_between}
+        self.assertIn(saved[0]["date"], week_on)
+        self.assertEqual(saved[0]["time"], "09:30")
 
 
 if __name__ == "__main__":
