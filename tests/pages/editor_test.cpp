@@ -197,7 +197,8 @@ TEST_F(Editor, SavingLeavesAPendingAlarmAndKeepsOtherFields) {
     app->open_form("old");
     QApplication::processEvents();
     EXPECT_TRUE(app->editor().current_form()->editing);
-    EXPECT_EQ(app->editor().current_form()->date, year_month_day{2026y / March / 4}); // the stored date, not the snooze
+    EXPECT_EQ(app->editor().current_form()->date,
+              year_month_day{2026y / March / 4}); // the stored date, not the snooze
     app->editor().set_day(1);
     app->editor().location_entry()->setText("  Room 5 \n");
     app->editor().save_form();

@@ -214,7 +214,8 @@ TEST_F(Keyboard, DateArrowsStayPutAndPageKeysMoveAWeek) {
     press(Qt::Key_PageDown);
     press(Qt::Key_PageDown);
     press(Qt::Key_PageUp);
-    EXPECT_EQ(std::chrono::sys_days{ed.current_form()->date} - std::chrono::sys_days{first}, std::chrono::days{17});
+    EXPECT_EQ(std::chrono::sys_days{ed.current_form()->date} - std::chrono::sys_days{first},
+              std::chrono::days{17});
 }
 
 // The picked day is the grid's Tab stop; the arrows move the pick and the focus
