@@ -22,20 +22,27 @@ def blue_pixels(x, y, w, h):
 
 class Editor(ProgramTest):
     def test_alarm_made_in_the_editor_is_stored_and_rings(self):
-        start = datetime.datetime.now()
-        default = (start + datetime.timedelta(minutes=10)).replace(second=0, microsecond=0)
-        # Two minutes ahead: typing and turning the wheel on a busy machine must not
-        # let the minute pass before the save.
-        want = default - datetime.timedelta(minutes=8)
-        if want.hour != default.hour and default.hour in (0, 12):
-            self.skipTest("the wheel's hour column would cross AM/PM")
+        # Two minutes ahead of the editor's default (now + 10 min): typing and turning
+        # the wheel on a busy machine must not let the minute pass before the save.
+        def wanted(opened):
+            default = (opened + datetime.timedelta(minutes=10)).replace(second=0, microsecond=0)
+            return default, default - datetime.timedelta(minutes=8)
+
         p = self.program({"alarms": [], "notes": [], "settings": {"fullscreen": False}}).start()
         wid, box = self.main_window(p)
         x, y, w, h = box
         shot = os.path.join(p.root, "page.png")
         empty_page = wait_steady(lambda: page_pixels(wid, shot) and blue_pixels(x, y, w, h))
         self.assertIsNotNone(empty_page, "the Alarms page never settled")
+        before = datetime.datetime.now()
         self.assertTrue(open_tab(box, "new"), "the New tab did not open")
+        # The form took its default in one of the minutes between these two readings.
+        candidates = {wanted(before), wanted(datetime.datetime.now())}
+        if len({want.hour != default.hour for default, want in candidates}) > 1:
+            self.skipTest("the form opened as the minutes crossed the hour's first eight")
+        default, want = min(candidates)
+        if want.hour != default.hour and default.hour in (0, 12):
+            self.skipTest("the wheel's hour column would cross AM/PM")
         # Label: the first entry in the focus chain.
         xdotool("key", "Tab")
         xdotool("type", "--delay", "20", "Standup from xdotool")
@@ -53,14 +60,14 @@ class Editor(ProgramTest):
         self.assertTrue(saved, "nothing saved")
         a = saved[0]
         self.assertEqual(a["title"], "Standup from xdotool")
-        self.assertEqual((a["date"], a["time"]), (want.strftime("%Y-%m-%d"), want.strftime("%H:%M")))
+        self.assertIn((a["date"], a["time"]), {(t.strftime("%Y-%m-%d"), t.strftime("%H:%M")) for _, t in candidates})
         self.assertTrue(a["enabled"])
         self.assertIsNone(a["last_fired"])
         # Back on the Alarms page, its card is there in the Meeting colour.
         self.assertTrue(wait_for(lambda: blue_pixels(x, y, w, h) > empty_page + 40, timeout=10),
                         (empty_page, blue_pixels(x, y, w, h)))
         # It rings at its minute.
-        self.assertTrue(p.wait_window("^Tockwell - Standup from xdotool$", timeout=150), "it did not ring")
+        self.assertTrue(p.wait_window("^Tockwell - Standup from xdotool$", timeout=210), "it did not ring")
         self.assertTrue((p.alarm(a["id"]) or {}).get("last_fired"))
 
     def test_popup_over_the_note_editor_takes_done(self):
