@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ pkg-config git
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-image-formats-plugins
-    nlohmann-json3-dev rapidjson-dev libsodium-dev libcurl4-openssl-dev libpulse-dev
+    nlohmann-json3-dev rapidjson-dev libsodium-dev libfontconfig-dev libcurl4-openssl-dev libpulse-dev
     libgtest-dev googletest libbenchmark-dev fonts-open-sans clang-format
     dpkg-dev file)
 test_pkgs=(xvfb openbox wmdocker x11-utils xdotool wmctrl imagemagick

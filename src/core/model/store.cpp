@@ -38,8 +38,7 @@ void Store::load() {
         if (end < 0)
             throw std::runtime_error("cannot read " + file_.string());
         const auto size = static_cast<size_t>(end);
-        // The text, then its records: about five times its size.
-        platform::HeapBurst burst(size * 6, size);
+        platform::HeapBurst burst(load_heap_bytes(size), size);
         {
             std::string bytes(size, '\0');
             in.seekg(0);

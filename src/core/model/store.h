@@ -21,6 +21,9 @@ public:
     // Reads the file; a missing file keeps the defaults. A file that cannot be read
     // is moved aside (never overwritten) and load_problem() says so.
     void load();
+    // The heap a load of a file of that size takes: its text, then its records
+    // (about five times its size).
+    static size_t load_heap_bytes(size_t file_bytes) { return file_bytes * 6; }
     // Writes the whole document atomically and durably. False on failure, which is
     // also written to stderr and handed to on_save_failed; the old file stays whole.
     bool save();

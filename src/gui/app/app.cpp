@@ -75,8 +75,10 @@ void App::dress_window() {
     // Never larger than the screen's work area, minimum size included.
     keep_fitted(root_, QSize(S(1160), S(810)), QSize(S(1040), S(710)));
     BACKDROP.prepare(root_->width(), root_->height(), root_->devicePixelRatioF());
-    if (auto* mw = qobject_cast<MainWindow*>(root_))
+    if (auto* mw = qobject_cast<MainWindow*>(root_)) {
         mw->close_requested = [this] { on_close(); };
+        mw->make_pixels_ahead();
+    }
 }
 
 void App::watch_store() {

@@ -9,17 +9,18 @@
 #include "look/fonts.h"
 #include "model/data_dir.h"
 #include "model/store.h"
+#include "platform/platform.h"
 #include "ringing/ringer.h"
 
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <iostream>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <memory>
+#include <system_error>
+#include <thread>
 
 int main(int argc, char** argv) {
     using namespace tw;
@@ -36,24 +37,26 @@ int main(int argc, char** argv) {
         return 0;
     RINGER.set_sound_dir(paths.sounds);
     CLICK = click_sound;
-    // The data file is read while Qt starts.
-#ifdef __GLIBC__
-    // One heap for every thread: a worker's own heap grows in small mprotect steps,
-    // which made a large data file load a fifth slower than on the main thread.
-    mallopt(M_ARENA_MAX, 1);
-#endif
+    // The data file is read while Qt starts, and fontconfig starts beside both.
+    std::error_code size_error;
+    const auto file_bytes = std::filesystem::file_size(paths.file, size_error);
+    platform::plan_heaps(size_error ? 0 : Store::load_heap_bytes(static_cast<size_t>(file_bytes)));
     auto loading = std::async(std::launch::async, [&paths] { return std::make_unique<Store>(paths.file); });
+    std::thread font_config = start_font_config();
 
     int rc = 0;
     {
         prefer_x11_session();
         choose_font_engine();
         QApplication qapp(argc, argv);
+        connect_session_bus();
         if (const std::string notice = wayland_notice(QGuiApplication::platformName().toStdString());
             !notice.empty())
             std::cerr << notice << '\n';
         qapp.setApplicationName(APP_NAME);
         qapp.setQuitOnLastWindowClosed(false);
+        if (font_config.joinable())
+            font_config.join();
         register_fonts();
         install_accessible_parts(); // before the first window asks for its view
         const std::unique_ptr<Store> stored = loading.get();

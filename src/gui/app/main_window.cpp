@@ -5,7 +5,9 @@
 #include "look/vector_glass.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
+#include <QImage>
 #include <QPainter>
 #include <QTimer>
 #include <cstdio>
@@ -15,6 +17,41 @@
 namespace tw {
 
 MainWindow::MainWindow() = default;
+
+MainWindow::~MainWindow() {
+    if (pixels_.joinable())
+        pixels_.join();
+}
+
+void MainWindow::make_pixels_ahead() {
+    if (pixels_.joinable())
+        return;
+    (void)winId(); // the native window, and with it the backing store
+    QBackingStore* store = backingStore();
+    if (!store)
+        return;
+    store->resize(size());
+    QPaintDevice* device = store->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return;
+    const auto* image = static_cast<const QImage*>(device);
+    // Read through constBits: bits() could detach the image from the store.
+    auto* bits = const_cast<uchar*>(image->constBits());
+    const auto bytes = static_cast<size_t>(image->sizeInBytes());
+    // Nothing paints before the join, and each page is written with what it holds.
+    pixels_ = std::thread([bits, bytes] {
+        constexpr size_t PAGE = 4096;
+        volatile uchar* p = bits;
+        for (size_t i = 0; i < bytes; i += PAGE)
+            p[i] = p[i];
+    });
+}
+
+void MainWindow::showEvent(QShowEvent* e) {
+    if (pixels_.joinable())
+        pixels_.join();
+    QWidget::showEvent(e);
+}
 
 void MainWindow::closeEvent(QCloseEvent* e) {
     if (allow_close) {

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace tw {
@@ -11,6 +12,7 @@ class MainWindow : public QWidget {
     Q_OBJECT
 public:
     MainWindow();
+    ~MainWindow() override;
     std::function<void()> close_requested;
     bool allow_close = false;
     // Runs fn once the window's first paint pass is over (work that can wait
@@ -19,13 +21,20 @@ public:
     // End the process once the window's first paint pass is done: how start-up
     // time is measured (TOCKWELL_QUIT_AFTER_FIRST_PAINT=1).
     void quit_after_first_paint();
+    // Makes the window's pixels now, at its present size, and has their pages
+    // faulted in on a thread of their own while the pages are built; the first paint
+    // would otherwise take them one by one (920 pages for 1160 x 810). Joined as the
+    // window is shown.
+    void make_pixels_ahead();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
     // The window backdrop behind everything that lets it show.
     void paintEvent(QPaintEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
+    std::thread pixels_;
     bool painted_ = false;
     std::vector<std::function<void()>> after_paint_;
 };

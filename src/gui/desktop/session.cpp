@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QtGlobal>
 #include <cstdlib>
+#ifdef QT_DBUS_LIB
+#include <QDBusConnection>
+#include <thread>
+#endif
 
 namespace tw {
 
@@ -23,6 +27,14 @@ void prefer_x11_session() {
     if (auto p = platform_choice(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
                                  std::getenv("WAYLAND_DISPLAY")))
         qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*p));
+#endif
+}
+
+void connect_session_bus() {
+#ifdef QT_DBUS_LIB
+    // Detached: a bus that never answers holds this thread only, and the process
+    // ends without waiting for it.
+    std::thread([] { QDBusConnection::sessionBus(); }).detach();
 #endif
 }
 

@@ -17,6 +17,12 @@ std::optional<std::string> platform_choice(const char* qpa, const char* display,
 // Sets QT_QPA_PLATFORM by platform_choice; before the QApplication exists.
 void prefer_x11_session();
 
+// Once the QApplication exists: connects to the D-Bus session bus on a thread of
+// its own (Linux). The screen reader bridge asks for the bus while the first window
+// is built and would wait there for the connection, which takes several ms when
+// libdbus first has to find or start the bus.
+void connect_session_bus();
+
 // The line on the standard error stream for a native Wayland run; empty elsewhere.
 std::string wayland_notice(const std::string& platform_name);
 

@@ -2,13 +2,40 @@
 
 #include "look/palette.h"
 
+#include <QByteArray>
 #include <QFont>
 #include <QFontDatabase>
+#include <QResource>
 #include <QStringList>
 #include <QtGlobal>
 #include <utility>
+#ifdef TOCKWELL_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 
 namespace tw {
+
+std::thread start_font_config() {
+#ifdef TOCKWELL_FONTCONFIG
+    return std::thread([] { FcInit(); });
+#else
+    return {};
+#endif
+}
+
+namespace {
+
+// The file's bytes where the program holds them; a copy only if they are compressed.
+QByteArray resource_bytes(const char* path) {
+    const QResource r(QString::fromLatin1(path));
+    if (!r.isValid())
+        return {};
+    if (r.compressionAlgorithm() != QResource::NoCompression)
+        return r.uncompressedData();
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(r.data()), static_cast<qsizetype>(r.size()));
+}
+
+} // namespace
 
 void choose_font_engine() {
 #ifdef Q_OS_WIN
@@ -35,7 +62,7 @@ bool register_fonts() {
         {":/tockwell/fonts/TockwellSymbols-Bold.ttf", &symbols},
     };
     for (const auto& f : files) {
-        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(f.file));
+        const int id = QFontDatabase::addApplicationFontFromData(resource_bytes(f.file));
         if (id < 0) {
             ok = false;
             continue;

@@ -29,6 +29,13 @@ std::string node_name();
 // heap_bursts_work: whether one does anything here (glibc's own allocator, not a
 // sanitizer's, and a kernel with transparent huge pages).
 bool heap_bursts_work();
+// Before any thread starts: the heaps threads allocate from, given the bytes of the
+// burst the start-up load will take. The data file loads on a thread while Qt starts
+// on the main one, and with a single heap each waits on the other's lock; so threads
+// get heaps of their own (four at most), unless the burst would not fit in one
+// thread's heap (glibc makes those 64 MB each and grows them a page or so at a
+// time): then every thread shares the main heap, where a burst is taken at once.
+void plan_heaps(size_t load_bytes);
 class HeapBurst {
 public:
     HeapBurst(size_t bytes, size_t largest_block);

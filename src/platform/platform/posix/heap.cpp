@@ -31,6 +31,7 @@ constexpr size_t HUGE_PAGE = size_t{2} << 20;
 constexpr size_t STEP = size_t{16} << 20;     // below glibc's largest mmap threshold (32 MB)
 constexpr size_t MAX_BURST = size_t{1} << 30; // beyond it, no room is taken ahead
 constexpr int DEFAULT_THRESHOLD = 128 * 1024; // glibc's first value of both thresholds
+constexpr int THREAD_HEAPS = 4;               // the main one, the loader's, two for the rest
 std::atomic<bool> in_burst{false};
 
 // Takes the stretch from the heap's top in steps and gives it back at once: it stays
@@ -58,6 +59,11 @@ void advise_top(size_t bytes) {
 }
 
 } // namespace
+
+void plan_heaps(size_t load_bytes) {
+    // A burst takes whole steps, and a thread's heap holds three beside its header.
+    mallopt(M_ARENA_MAX, load_bytes > 3 * STEP ? 1 : THREAD_HEAPS);
+}
 
 bool heap_bursts_work() {
     // A kernel without transparent huge pages, or with them switched off, has no use for it.
@@ -97,6 +103,7 @@ HeapBurst::~HeapBurst() {
 
 #else
 
+void plan_heaps(size_t) {}
 bool heap_bursts_work() {
     return false;
 }

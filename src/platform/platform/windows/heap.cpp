@@ -3,6 +3,7 @@
 namespace tw::platform {
 
 // The Windows heap is left as it is.
+void plan_heaps(size_t) {}
 bool heap_bursts_work() {
     return false;
 }
