@@ -61,6 +61,7 @@ App::App(QWidget* root_window, Store& store, const Clock& clock, Dialogs dialogs
     _first_run_startup();
     build_pages();
     show("alarms");
+    index(); // before anything may change the alarms it reads
     tell_data_file(first_run);
     start_loops();
 }
@@ -84,8 +85,20 @@ void App::dress_window() {
 void App::watch_store() {
     store_.on_save_failed = [this](const std::string& text) { report_save_failure(text); };
     // One pass over the alarms for the schedule, the next-alarm line and the alarms
-    // whose ring the last exit cut short (they ring again at the first tick).
-    index_.sync_noting_unanswered(store_.alarms(), store_.revision());
+    // whose ring the last exit cut short (they ring again at the first tick). It runs
+    // on a thread of its own while the pages are built: both only read the alarms.
+    const Json* alarms = &store_.alarms();
+    index_ready_ = std::async(std::launch::async, [alarms, revision = store_.revision()] {
+        ScheduleIndex index;
+        index.sync_noting_unanswered(*alarms, revision);
+        return index;
+    });
+}
+
+ScheduleIndex& App::index() {
+    if (index_ready_.valid())
+        index_ = index_ready_.get();
+    return index_;
 }
 
 void App::retry_update_cleanup() {
@@ -392,8 +405,8 @@ void App::_ask_quit() {
 }
 
 void App::_clock() {
-    index_.sync(store_.alarms(), store_.revision());
-    long i = index_.next_after(current());
+    index().sync(store_.alarms(), store_.revision());
+    long i = index().next_after(current());
     const Json* best = i < 0 ? nullptr : &store_.alarms()[static_cast<size_t>(i)];
     keep_wake_timer(setting_flag(store_.settings(), "wake_for_alarms"),
                     best ? next_fire(*best) : std::nullopt);
@@ -412,8 +425,8 @@ void App::_scheduler() {
         show_window();
     }
     // Ids, not references: opening a popup saves, and a save may reshape the list.
-    index_.sync(store_.alarms(), store_.revision());
-    const std::vector<std::string> due = index_.due(ref, ringing_);
+    index().sync(store_.alarms(), store_.revision());
+    const std::vector<std::string> due = index().due(ref, ringing_);
     for (const auto& id : due) {
         try {
             Json* a = store_.get(id);
@@ -428,7 +441,7 @@ void App::_scheduler() {
             std::cerr << "Tockwell: scheduler failed on alarm " << id << ": " << e.what() << '\n';
         }
     }
-    index_.forget_unanswered();
+    index().forget_unanswered();
     QTimer::singleShot(1000, this, &App::_scheduler);
 }
 

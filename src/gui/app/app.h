@@ -16,6 +16,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <set>
@@ -171,7 +172,10 @@ private:
     std::vector<QPointer<AlarmPopup>> popups_; // in the order they opened
     QPointer<AlarmPopup> ringer_for_;          // the popup whose sound plays
     bool scheduler_started_ = false;
+    // The schedule, made beside the page build at start; index() waits for it.
+    ScheduleIndex& index();
     ScheduleIndex index_;
+    std::future<ScheduleIndex> index_ready_;
     bool quitting_ = false;
     bool told_save_failure_ = false;
     QTimer* gcal_timer_ = nullptr;

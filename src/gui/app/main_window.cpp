@@ -24,7 +24,10 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::make_pixels_ahead() {
-    if (pixels_.joinable())
+    // X11 and Windows make a backing store's image as it is resized; Wayland's waits
+    // for the first paint.
+    const QString platform = QGuiApplication::platformName();
+    if (pixels_.joinable() || (platform != "xcb" && platform != "windows"))
         return;
     (void)winId(); // the native window, and with it the backing store
     QBackingStore* store = backingStore();

@@ -44,8 +44,10 @@ public:
     HeapBurst& operator=(const HeapBurst&) = delete;
 
 private:
+    struct Filler;
     bool active_ = false;
     size_t largest_ = 0;
+    std::unique_ptr<Filler> filler_;
 };
 
 // ---- local time --------------------------------------------------------------

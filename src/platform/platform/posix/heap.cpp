@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -21,6 +22,10 @@
 #endif
 #endif
 
+#if defined(__linux__) && !defined(MADV_POPULATE_WRITE)
+#define MADV_POPULATE_WRITE 23 // Linux 5.14; older kernels refuse it
+#endif
+
 namespace tw::platform {
 
 #if defined(__GLIBC__) && defined(MADV_HUGEPAGE) && !defined(TW_OTHER_ALLOCATOR)
@@ -34,9 +39,14 @@ constexpr int DEFAULT_THRESHOLD = 128 * 1024; // glibc's first value of both thr
 constexpr int THREAD_HEAPS = 4;               // the main one, the loader's, two for the rest
 std::atomic<bool> in_burst{false};
 
+struct Stretch {
+    uintptr_t first = 0, last = 0;
+};
+
 // Takes the stretch from the heap's top in steps and gives it back at once: it stays
-// the top, not yet resident, and now asks for huge pages.
-void advise_top(size_t bytes) {
+// the top, not yet resident, and now asks for huge pages. Returns the stretch advised.
+Stretch advise_top(size_t bytes) {
+    Stretch advised;
     std::vector<char*> steps;
     steps.reserve(bytes / STEP + 1);
     for (size_t got = 0; got < bytes; got += STEP) {
@@ -51,11 +61,13 @@ void advise_top(size_t bytes) {
         const auto [low, high] = std::minmax_element(steps.begin(), steps.end());
         const auto first = (reinterpret_cast<uintptr_t>(*low) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
         const auto last = (reinterpret_cast<uintptr_t>(*high) + STEP) & ~(HUGE_PAGE - 1);
-        if (last > first && last - first <= (steps.size() + 1) * STEP)
-            madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+        if (last > first && last - first <= (steps.size() + 1) * STEP &&
+            madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) == 0)
+            advised = {first, last};
     }
     for (auto it = steps.rbegin(); it != steps.rend(); ++it)
         std::free(*it);
+    return advised;
 }
 
 } // namespace
@@ -75,21 +87,50 @@ bool heap_bursts_work() {
     return on;
 }
 
+// Faults the stretch in, a huge page at a time from its low end (where the heap's top
+// hands out memory first), on a thread of its own: the burst's allocations then find
+// their pages ready instead of waiting for the kernel to clear each one. The kernel
+// does the writing (MADV_POPULATE_WRITE): what is already there stays as it is. Goes
+// only as far as the burst surely uses, and stops when the burst ends.
+struct HeapBurst::Filler {
+    std::atomic<bool> stop{false};
+    std::thread thread;
+
+    Filler(uintptr_t from, size_t bytes) {
+        thread = std::thread([this, from, bytes] {
+            for (uintptr_t at = from; at < from + bytes && !stop.load(std::memory_order_relaxed);
+                 at += HUGE_PAGE)
+                if (madvise(reinterpret_cast<void*>(at), HUGE_PAGE, MADV_POPULATE_WRITE) != 0)
+                    return; // a kernel before 5.14: the burst takes its faults itself
+        });
+    }
+    ~Filler() {
+        stop = true;
+        thread.join();
+    }
+};
+
 HeapBurst::HeapBurst(size_t bytes, size_t largest_block) {
     if (bytes < 4 * HUGE_PAGE || bytes > MAX_BURST || !heap_bursts_work() || in_burst.exchange(true))
         return;
     active_ = true;
     largest_ = largest_block;
     // The steps come from the heap (not mmap) and the freed top is kept for the burst.
+    Stretch stretch;
     if (mallopt(M_MMAP_THRESHOLD, static_cast<int>(2 * STEP)) &&
         mallopt(M_TRIM_THRESHOLD, static_cast<int>(std::min<size_t>(bytes + 2 * STEP, INT32_MAX))))
-        advise_top(bytes);
+        stretch = advise_top(bytes);
     mallopt(M_MMAP_THRESHOLD, DEFAULT_THRESHOLD);
+    // Half the burst: a data file's records take about two thirds of it.
+    if (stretch.last > stretch.first)
+        filler_ = std::make_unique<Filler>(stretch.first,
+                                           std::min<size_t>(bytes / 2, stretch.last - stretch.first));
 }
 
 HeapBurst::~HeapBurst() {
     if (!active_)
         return;
+    filler_.reset();
     // Setting a threshold ended glibc's own rule, which raises both as large blocks
     // are freed (the text, then a save's buffer of about its size): they go to twice
     // the largest block, so that a save's buffers still come from the heap. Then what
@@ -107,6 +148,7 @@ void plan_heaps(size_t) {}
 bool heap_bursts_work() {
     return false;
 }
+struct HeapBurst::Filler {};
 HeapBurst::HeapBurst(size_t, size_t) {}
 HeapBurst::~HeapBurst() = default;
 

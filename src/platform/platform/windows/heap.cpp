@@ -7,6 +7,7 @@ void plan_heaps(size_t) {}
 bool heap_bursts_work() {
     return false;
 }
+struct HeapBurst::Filler {};
 HeapBurst::HeapBurst(size_t, size_t) {}
 HeapBurst::~HeapBurst() = default;
 
