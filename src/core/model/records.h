@@ -24,6 +24,18 @@ std::optional<long long> int_of(const Json& rec, std::string_view key);
 // True when key holds a non-empty text ("set" in the rules' sense).
 bool is_set(const Json& rec, std::string_view key);
 
+// Records live in separate allocations, so a pass over a list is bound by memory
+// latency: called for record i of the pass, this asks for the records ahead of it.
+inline void prefetch_ahead(const Json::array_t& list, size_t i) {
+    if (i + 8 < list.size())
+        if (const auto* o = list[i + 8].get_ptr<const Json::object_t*>())
+            __builtin_prefetch(o);
+    if (i + 4 < list.size())
+        if (const auto* o = list[i + 4].get_ptr<const Json::object_t*>(); o && !o->empty())
+            for (size_t b = 0; b < o->size() * sizeof(*o->data()); b += 64)
+                __builtin_prefetch(reinterpret_cast<const char*>(o->data()) + b);
+}
+
 // A fresh random id: the first n hex digits of a version 4 UUID.
 std::string random_id(size_t n);
 

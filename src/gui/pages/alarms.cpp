@@ -68,9 +68,14 @@ std::vector<const Json*> alarms_in_page_order(const Json& alarms) {
         const Json* alarm;
     };
     std::vector<Keyed> keyed;
-    keyed.reserve(alarms.size());
-    for (const auto& a : alarms)
-        keyed.push_back({alarm_on(a), alarm_dt(a), &a});
+    const auto* list = alarms.get_ptr<const Json::array_t*>();
+    if (!list)
+        return {};
+    keyed.reserve(list->size());
+    for (size_t i = 0; i < list->size(); ++i) {
+        prefetch_ahead(*list, i);
+        keyed.push_back({alarm_on((*list)[i]), alarm_dt((*list)[i]), &(*list)[i]});
+    }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& x, const Keyed& y) {
         if (x.on != y.on)
             return x.on;

@@ -22,9 +22,11 @@ std::string login_name();
 // Network node name of the machine; empty when unknown.
 std::string node_name();
 // While it lives, the heap is ready for a burst of about `bytes` of small
-// allocations (a large data file's records): on Linux that stretch of the heap asks
-// for huge pages, so the kernel faults it in 2 MB at a time instead of 4 kB. Does
-// nothing for small bursts, for bursts over 1 GB, inside another one, and off Linux.
+// allocations (a large data file's records): on Linux the heap takes that room at
+// once, and a thread of its own faults the pages in ahead of the allocations; in
+// the main heap the stretch also asks for huge pages, so the kernel faults it in
+// 2 MB at a time instead of 4 kB. Does nothing for small bursts, for
+// bursts over 1 GB, inside another one, and off Linux.
 // largest_block: the largest single block it holds (a file's text).
 // heap_bursts_work: whether one does anything here (glibc's own allocator, not a
 // sanitizer's, and a kernel with transparent huge pages).

@@ -11,6 +11,7 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 // Sanitizers bring allocators of their own: glibc's heap is not the one in use.
@@ -37,15 +38,24 @@ constexpr size_t STEP = size_t{16} << 20;     // below glibc's largest mmap thre
 constexpr size_t MAX_BURST = size_t{1} << 30; // beyond it, no room is taken ahead
 constexpr int DEFAULT_THRESHOLD = 128 * 1024; // glibc's first value of both thresholds
 constexpr int THREAD_HEAPS = 4;               // the main one, the loader's, two for the rest
+// A burst takes whole steps, and a thread's heap (64 MB) holds three beside its header.
+constexpr size_t THREAD_HEAP_ROOM = 3 * STEP;
 std::atomic<bool> in_burst{false};
+std::atomic<bool> one_heap{false}; // plan_heaps chose one heap for every thread
+
+// The main heap gives back what a burst left unused at its top (malloc_trim); a
+// thread's own heap keeps it, and a huge page only partly used stays resident whole.
+bool in_main_heap() {
+    return one_heap || gettid() == getpid();
+}
 
 struct Stretch {
     uintptr_t first = 0, last = 0;
 };
 
 // Takes the stretch from the heap's top in steps and gives it back at once: it stays
-// the top, not yet resident, and now asks for huge pages. Returns the stretch advised.
-Stretch advise_top(size_t bytes) {
+// the top, not yet resident, and asks for huge pages when huge. Returns the stretch.
+Stretch advise_top(size_t bytes, bool huge) {
     Stretch advised;
     std::vector<char*> steps;
     steps.reserve(bytes / STEP + 1);
@@ -62,7 +72,7 @@ Stretch advise_top(size_t bytes) {
         const auto first = (reinterpret_cast<uintptr_t>(*low) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
         const auto last = (reinterpret_cast<uintptr_t>(*high) + STEP) & ~(HUGE_PAGE - 1);
         if (last > first && last - first <= (steps.size() + 1) * STEP &&
-            madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) == 0)
+            (!huge || madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) == 0))
             advised = {first, last};
     }
     for (auto it = steps.rbegin(); it != steps.rend(); ++it)
@@ -73,8 +83,8 @@ Stretch advise_top(size_t bytes) {
 } // namespace
 
 void plan_heaps(size_t load_bytes) {
-    // A burst takes whole steps, and a thread's heap holds three beside its header.
-    mallopt(M_ARENA_MAX, load_bytes > 3 * STEP ? 1 : THREAD_HEAPS);
+    one_heap = load_bytes > THREAD_HEAP_ROOM;
+    mallopt(M_ARENA_MAX, one_heap ? 1 : THREAD_HEAPS);
 }
 
 bool heap_bursts_work() {
@@ -119,7 +129,7 @@ HeapBurst::HeapBurst(size_t bytes, size_t largest_block) {
     Stretch stretch;
     if (mallopt(M_MMAP_THRESHOLD, static_cast<int>(2 * STEP)) &&
         mallopt(M_TRIM_THRESHOLD, static_cast<int>(std::min<size_t>(bytes + 2 * STEP, INT32_MAX))))
-        stretch = advise_top(bytes);
+        stretch = advise_top(bytes, in_main_heap());
     mallopt(M_MMAP_THRESHOLD, DEFAULT_THRESHOLD);
     // Half the burst: a data file's records take about two thirds of it.
     if (stretch.last > stretch.first)
