@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #ifdef __linux__
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -86,7 +89,59 @@ void burst_in_fresh_heap() {
     std::_Exit(0);
 }
 
+// As the data file's loader has it at start: a heap of its own, on a thread.
+void burst_in_thread_heap() {
+    const char* problem = nullptr;
+    tw::platform::plan_heaps(size_t{48} << 20);
+    std::thread loader([&problem] {
+        std::vector<std::unique_ptr<char[]>> records;
+        {
+            tw::platform::HeapBurst burst(size_t{48} << 20, 240);
+            // The first record lies at the low end of the room; its pages come in ahead.
+            records.emplace_back(new char[240]);
+            long resident = 0;
+            for (int wait = 0; wait < 500 && resident < 16 * 1024; ++wait) {
+                const auto now = mappings();
+                const Mapping* m = holding(now, records[0].get());
+                resident = m ? m->rss_kb : 0;
+                if (m && m->huge_advised)
+                    problem = "a thread's own heap asked for huge pages";
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (resident < 16 * 1024)
+                problem = "the burst's pages were not faulted in ahead";
+            // Fewer records than the pages faulted in (10 of 16 MB or more), each
+            // written while the pages come in.
+            for (int i = 1; i < 40'000; ++i) {
+                records.emplace_back(new char[240]);
+                std::memset(records.back().get(), i & 0x7f, 240);
+            }
+        }
+        for (int i = 1; i < 40'000; ++i)
+            if (records[static_cast<size_t>(i)][239] != (i & 0x7f))
+                problem = "a record lost what was written to it";
+        // The records stay; the room faulted in beyond them went back.
+        const auto now = mappings();
+        const Mapping* m = holding(now, records[0].get());
+        if (!m || m->rss_kb >= 14 * 1024)
+            problem = "the thread's heap kept the burst's unused room";
+    });
+    loader.join();
+    if (problem) {
+        std::fprintf(stderr, "%s\n", problem);
+        std::_Exit(1);
+    }
+    std::_Exit(0);
+}
+
 } // namespace
+
+TEST(HeapBurst, InAThreadsOwnHeapItsPagesComeInAheadAndWhatItLeftUnusedGoesBack) {
+    if (!tw::platform::heap_bursts_work())
+        GTEST_SKIP() << "no transparent huge pages here, or a sanitizer's allocator";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(burst_in_thread_heap(), testing::ExitedWithCode(0), "");
+}
 
 TEST(HeapBurst, ItsRecordsAskForHugePagesAndTheRoomGoesBackAfter) {
     if (!tw::platform::heap_bursts_work())

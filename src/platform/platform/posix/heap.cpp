@@ -147,6 +147,14 @@ HeapBurst::~HeapBurst() {
     // the burst left unused at the top goes back to the system.
     const auto mmap_at = static_cast<int>(std::clamp<size_t>(2 * largest_, DEFAULT_THRESHOLD, 2 * STEP));
     mallopt(M_MMAP_THRESHOLD, mmap_at);
+    if (!in_main_heap()) {
+        // malloc_trim leaves a thread's heap its top: that goes back only as a block
+        // of 64 kB or more is freed into the heap while the top is over the threshold.
+        // (Through a volatile: the compiler would drop a malloc freed unused.)
+        mallopt(M_TRIM_THRESHOLD, DEFAULT_THRESHOLD);
+        void* volatile block = std::malloc(64 * 1024);
+        std::free(block);
+    }
     mallopt(M_TRIM_THRESHOLD, 2 * mmap_at);
     malloc_trim(0);
     in_burst = false;
