@@ -5,6 +5,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QResource>
 #include <QStringList>
 
 namespace tw {
@@ -20,6 +21,17 @@ TEST(Fonts, BundledFamiliesStandInForTheMissingOnes) {
     if (!installed.contains(FD)) {
         EXPECT_EQ(QFontInfo(QFont(FD, 10)).family(), "Gelasio");
         EXPECT_TRUE(QFontInfo(QFont(FD, 10, QFont::Bold)).bold());
+    }
+}
+
+// Registered where the program holds them: a compressed file would be copied out.
+TEST(Fonts, BundledFilesAreStoredAsTheyAre) {
+    for (const char* file :
+         {"OpenSans-Regular.ttf", "OpenSans-Bold.ttf", "gelasio-latin-400-normal.woff2",
+          "gelasio-latin-700-normal.woff2", "TockwellSymbols-Regular.ttf", "TockwellSymbols-Bold.ttf"}) {
+        const QResource r(QString(":/tockwell/fonts/") + file);
+        ASSERT_TRUE(r.isValid()) << file;
+        EXPECT_EQ(r.compressionAlgorithm(), QResource::NoCompression) << file;
     }
 }
 
