@@ -73,13 +73,15 @@ void App::dress_window() {
     QPalette pal = root_->palette();
     pal.setColor(QPalette::Window, qcolor(BG));
     root_->setPalette(pal);
-    // Never larger than the screen's work area, minimum size included.
-    keep_fitted(root_, QSize(S(1160), S(810)), QSize(S(1040), S(710)));
-    BACKDROP.prepare(root_->width(), root_->height(), root_->devicePixelRatioF());
+    // Never larger than the screen's work area, minimum size included. The program's
+    // own window may have been fitted already, while the data file loaded.
     if (auto* mw = qobject_cast<MainWindow*>(root_)) {
         mw->close_requested = [this] { on_close(); };
-        mw->make_pixels_ahead();
+        mw->fit_and_make_pixels();
+    } else {
+        keep_fitted(root_, main_window_size(), main_window_minimum());
     }
+    BACKDROP.prepare(root_->width(), root_->height(), root_->devicePixelRatioF());
 }
 
 void App::watch_store() {

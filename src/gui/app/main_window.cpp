@@ -1,6 +1,8 @@
 #include "app/main_window.h"
 
+#include "app/window_fit.h"
 #include "look/backdrop.h"
+#include "look/display.h"
 #include "look/palette.h"
 #include "look/vector_glass.h"
 
@@ -23,11 +25,23 @@ MainWindow::~MainWindow() {
         pixels_.join();
 }
 
-void MainWindow::make_pixels_ahead() {
+QSize main_window_size() {
+    return QSize(S(1160), S(810));
+}
+
+QSize main_window_minimum() {
+    return QSize(S(1040), S(710));
+}
+
+void MainWindow::fit_and_make_pixels() {
+    if (fitted_)
+        return;
+    fitted_ = true;
+    keep_fitted(this, main_window_size(), main_window_minimum());
     // X11 and Windows make a backing store's image as it is resized; Wayland's waits
     // for the first paint.
     const QString platform = QGuiApplication::platformName();
-    if (pixels_.joinable() || (platform != "xcb" && platform != "windows"))
+    if (platform != "xcb" && platform != "windows")
         return;
     (void)winId(); // the native window, and with it the backing store
     QBackingStore* store = backingStore();

@@ -8,6 +8,10 @@
 namespace tw {
 
 // The top-level window; its close request goes to the App.
+// Its size, and the least it may be made (before the screen's work area bounds them).
+QSize main_window_size();
+QSize main_window_minimum();
+
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -21,11 +25,11 @@ public:
     // End the process once the window's first paint pass is done: how start-up
     // time is measured (TOCKWELL_QUIT_AFTER_FIRST_PAINT=1).
     void quit_after_first_paint();
-    // Makes the window's pixels now, at its present size, and has their pages
-    // faulted in on a thread of their own while the pages are built; the first paint
-    // would otherwise take them one by one (920 pages for 1160 x 810). Joined as the
-    // window is shown.
-    void make_pixels_ahead();
+    // Sizes the window to its screen (app/window_fit) and makes its pixels now,
+    // their pages faulted in on a thread of their own while the pages are built: the
+    // first paint would otherwise take them one by one (920 pages for 1160 x 810).
+    // Joined as the window is shown; a second call does nothing.
+    void fit_and_make_pixels();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -34,6 +38,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    bool fitted_ = false;
     std::thread pixels_;
     bool painted_ = false;
     std::vector<std::function<void()>> after_paint_;

@@ -134,7 +134,9 @@ private:
 } // namespace
 
 void keep_fitted(QWidget* w, QSize wanted, QSize minimum) {
-    new Fitter(w, wanted, minimum);
+    // One fitter a window: the latest sizes replace the earlier.
+    delete w->findChild<QObject*>("window_fitter", Qt::FindDirectChildrenOnly);
+    (new Fitter(w, wanted, minimum))->setObjectName("window_fitter");
 }
 
 } // namespace tw

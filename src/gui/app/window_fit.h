@@ -21,7 +21,7 @@ WindowFit fit_window(QSize wanted, QSize minimum, QRect work, QMargins frame);
 
 // Sizes and centres w on its screen now, and again whenever its frame turns out
 // other than assumed (the window manager tells it only once the window is shown)
-// or it moves to a screen it does not fit.
+// or it moves to a screen it does not fit. Called again, the new sizes replace the old.
 void keep_fitted(QWidget* w, QSize wanted, QSize minimum);
 
 } // namespace tw
