@@ -56,9 +56,18 @@ void ScheduleIndex::rebuild(const Json& alarms) {
     const auto* list = alarms.get_ptr<const Json::array_t*>();
     if (!list)
         return;
+    // Records live in separate allocations, so reading them is bound by memory
+    // latency; ask for the next ones while this one is read.
+    auto ahead = [&](size_t i) -> const Json::object_t* {
+        return i < list->size() ? (*list)[i].get_ptr<const Json::object_t*>() : nullptr;
+    };
     uint32_t index = 0;
     for (const auto& a : *list) {
-        prefetch_ahead(*list, index);
+        if (auto* o = ahead(index + 8))
+            __builtin_prefetch(o);
+        if (auto* o = ahead(index + 4); o && !o->empty())
+            for (size_t b = 0; b < o->size() * sizeof(*o->data()); b += 64)
+                __builtin_prefetch(reinterpret_cast<const char*>(o->data()) + b);
         auto times = fire_times(a);
         if (times.due_from)
             if (auto id = text_of(a, "id")) {

@@ -77,7 +77,8 @@ void App::dress_window() {
     // own window may have been fitted already, while the data file loaded.
     if (auto* mw = qobject_cast<MainWindow*>(root_)) {
         mw->close_requested = [this] { on_close(); };
-        mw->fit_and_make_pixels();
+        mw->fit();
+        mw->make_pixels_resident();
     } else {
         keep_fitted(root_, main_window_size(), main_window_minimum());
     }

@@ -59,12 +59,12 @@ int main(int argc, char** argv) {
             font_config.join();
         register_fonts();
         install_accessible_parts(); // before the first window asks for its view
-        // What needs no data, while the file may still load: the window and its pixels.
+        // What needs no data, while the file may still load: the window, sized.
         MainWindow root;
         if (qEnvironmentVariableIntValue("TOCKWELL_QUIT_AFTER_FIRST_PAINT") == 1)
             root.quit_after_first_paint();
         init_display(&root);
-        root.fit_and_make_pixels();
+        root.fit();
         const std::unique_ptr<Store> stored = loading.get();
         Store& store = *stored;
         RINGER.set_store(&store);

@@ -33,23 +33,25 @@ QSize main_window_minimum() {
     return QSize(S(1040), S(710));
 }
 
-void MainWindow::fit_and_make_pixels() {
+void MainWindow::fit() {
     if (fitted_)
         return;
     fitted_ = true;
     keep_fitted(this, main_window_size(), main_window_minimum());
-    // X11 and Windows make a backing store's image as it is resized; Wayland's waits
+    // X11 and Windows make a backing store's image as it is sized; Wayland's waits
     // for the first paint.
     const QString platform = QGuiApplication::platformName();
     if (platform != "xcb" && platform != "windows")
         return;
     (void)winId(); // the native window, and with it the backing store
+    if (QBackingStore* store = backingStore())
+        store->resize(size());
+}
+
+void MainWindow::make_pixels_resident() {
     QBackingStore* store = backingStore();
-    if (!store)
-        return;
-    store->resize(size());
-    QPaintDevice* device = store->paintDevice();
-    if (!device || device->devType() != QInternal::Image)
+    QPaintDevice* device = store && store->size() == size() ? store->paintDevice() : nullptr;
+    if (pixels_.joinable() || !device || device->devType() != QInternal::Image)
         return;
     const auto* image = static_cast<const QImage*>(device);
     // Read through constBits: bits() could detach the image from the store.

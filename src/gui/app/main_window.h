@@ -25,11 +25,14 @@ public:
     // End the process once the window's first paint pass is done: how start-up
     // time is measured (TOCKWELL_QUIT_AFTER_FIRST_PAINT=1).
     void quit_after_first_paint();
-    // Sizes the window to its screen (app/window_fit) and makes its pixels now,
-    // their pages faulted in on a thread of their own while the pages are built: the
-    // first paint would otherwise take them one by one (920 pages for 1160 x 810).
-    // Joined as the window is shown; a second call does nothing.
-    void fit_and_make_pixels();
+    // Sizes the window to its screen (app/window_fit) and, on X11 and Windows, makes
+    // the native window and its backing store at that size: work that needs no data,
+    // done while the data file loads. A second call does nothing.
+    void fit();
+    // Has the pages of the window's pixels faulted in on a thread of their own while
+    // the pages are built: the first paint would otherwise take them one by one (920
+    // pages for 1160 x 810). Joined as the window is shown. After fit().
+    void make_pixels_resident();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
