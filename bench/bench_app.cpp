@@ -86,6 +86,10 @@ struct Program {
             delete w;
         RINGER.stop();
         app.reset();
+        // The pages' widgets before any event is delivered: their queued callbacks
+        // hold the pages, which went with the App. (The program's own window goes
+        // right after its App, with no event loop in between.)
+        qDeleteAll(root.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
         settle();
     }
     static void settle() {
