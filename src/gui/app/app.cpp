@@ -43,6 +43,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <iostream>
+#include <system_error>
 
 namespace tw {
 
@@ -91,11 +92,15 @@ void App::watch_store() {
     // whose ring the last exit cut short (they ring again at the first tick). It runs
     // on a thread of its own while the pages are built: both only read the alarms.
     const Json* alarms = &store_.alarms();
-    index_ready_ = std::async(std::launch::async, [alarms, revision = store_.revision()] {
-        ScheduleIndex index;
-        index.sync_noting_unanswered(*alarms, revision);
-        return index;
-    });
+    try {
+        index_ready_ = std::async(std::launch::async, [alarms, revision = store_.revision()] {
+            ScheduleIndex index;
+            index.sync_noting_unanswered(*alarms, revision);
+            return index;
+        });
+    } catch (const std::system_error&) {
+        index_.sync_noting_unanswered(*alarms, store_.revision()); // no thread to be had
+    }
 }
 
 ScheduleIndex& App::index() {

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 #include <utility>
 
 namespace tw {
@@ -58,12 +59,16 @@ void MainWindow::make_pixels_resident() {
     auto* bits = const_cast<uchar*>(image->constBits());
     const auto bytes = static_cast<size_t>(image->sizeInBytes());
     // Nothing paints before the join, and each page is written with what it holds.
-    pixels_ = std::thread([bits, bytes] {
-        constexpr size_t PAGE = 4096;
-        volatile uchar* p = bits;
-        for (size_t i = 0; i < bytes; i += PAGE)
-            p[i] = p[i];
-    });
+    try {
+        pixels_ = std::thread([bits, bytes] {
+            constexpr size_t PAGE = 4096;
+            volatile uchar* p = bits;
+            for (size_t i = 0; i < bytes; i += PAGE)
+                p[i] = p[i];
+        });
+    } catch (const std::system_error&) {
+        // the first paint takes the pages itself
+    }
 }
 
 void MainWindow::showEvent(QShowEvent* e) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #ifdef QT_DBUS_LIB
 #include <QDBusConnection>
+#include <system_error>
 #include <thread>
 #endif
 
@@ -34,7 +35,11 @@ void connect_session_bus() {
 #ifdef QT_DBUS_LIB
     // Detached: a bus that never answers holds this thread only, and the process
     // ends without waiting for it.
-    std::thread([] { QDBusConnection::sessionBus(); }).detach();
+    try {
+        std::thread([] { QDBusConnection::sessionBus(); }).detach();
+    } catch (const std::system_error&) {
+        // the bridge connects when it asks
+    }
 #endif
 }
 

@@ -8,6 +8,7 @@
 #include <QResource>
 #include <QStringList>
 #include <QtGlobal>
+#include <system_error>
 #include <utility>
 #ifdef TOCKWELL_FONTCONFIG
 #include <fontconfig/fontconfig.h>
@@ -17,7 +18,11 @@ namespace tw {
 
 std::thread start_font_config() {
 #ifdef TOCKWELL_FONTCONFIG
-    return std::thread([] { FcInit(); });
+    try {
+        return std::thread([] { FcInit(); });
+    } catch (const std::system_error&) {
+        return {}; // Qt starts fontconfig itself
+    }
 #else
     return {};
 #endif

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 #ifdef __GLIBC__
@@ -132,9 +133,13 @@ HeapBurst::HeapBurst(size_t bytes, size_t largest_block) {
         stretch = advise_top(bytes, in_main_heap());
     mallopt(M_MMAP_THRESHOLD, DEFAULT_THRESHOLD);
     // Half the burst: a data file's records take about two thirds of it.
+    // No thread to be had: the burst takes its faults itself (never a failed load).
     if (stretch.last > stretch.first)
-        filler_ = std::make_unique<Filler>(stretch.first,
-                                           std::min<size_t>(bytes / 2, stretch.last - stretch.first));
+        try {
+            filler_ = std::make_unique<Filler>(stretch.first,
+                                               std::min<size_t>(bytes / 2, stretch.last - stretch.first));
+        } catch (const std::system_error&) {
+        }
 }
 
 HeapBurst::~HeapBurst() {
