@@ -27,8 +27,8 @@ TEST(Fonts, BundledFamiliesStandInForTheMissingOnes) {
 // Registered where the program holds them: a compressed file would be copied out.
 TEST(Fonts, BundledFilesAreStoredAsTheyAre) {
     for (const char* file :
-         {"OpenSans-Regular.ttf", "OpenSans-Bold.ttf", "gelasio-latin-400-normal.woff2",
-          "gelasio-latin-700-normal.woff2", "TockwellSymbols-Regular.ttf", "TockwellSymbols-Bold.ttf"}) {
+         {"OpenSans-Regular.ttf", "OpenSans-Bold.ttf", "gelasio-latin-400-normal.ttf",
+          "gelasio-latin-700-normal.ttf", "TockwellSymbols-Regular.ttf", "TockwellSymbols-Bold.ttf"}) {
         const QResource r(QString(":/tockwell/fonts/") + file);
         ASSERT_TRUE(r.isValid()) << file;
         EXPECT_EQ(r.compressionAlgorithm(), QResource::NoCompression) << file;

@@ -83,9 +83,9 @@ QStringList program_texts() {
 }
 
 const char* const BUNDLED[] = {
-    ":/tockwell/fonts/OpenSans-Regular.ttf",           ":/tockwell/fonts/OpenSans-Bold.ttf",
-    ":/tockwell/fonts/gelasio-latin-400-normal.woff2", ":/tockwell/fonts/gelasio-latin-700-normal.woff2",
-    ":/tockwell/fonts/TockwellSymbols-Regular.ttf",    ":/tockwell/fonts/TockwellSymbols-Bold.ttf",
+    ":/tockwell/fonts/OpenSans-Regular.ttf",         ":/tockwell/fonts/OpenSans-Bold.ttf",
+    ":/tockwell/fonts/gelasio-latin-400-normal.ttf", ":/tockwell/fonts/gelasio-latin-700-normal.ttf",
+    ":/tockwell/fonts/TockwellSymbols-Regular.ttf",  ":/tockwell/fonts/TockwellSymbols-Bold.ttf",
 };
 
 TEST(Glyphs, TheScanFindsEscapesAndRawTextButNoComments) {

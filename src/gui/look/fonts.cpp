@@ -61,8 +61,8 @@ bool register_fonts() {
     } files[] = {
         {":/tockwell/fonts/OpenSans-Regular.ttf", &sans},
         {":/tockwell/fonts/OpenSans-Bold.ttf", &sans},
-        {":/tockwell/fonts/gelasio-latin-400-normal.woff2", &serif},
-        {":/tockwell/fonts/gelasio-latin-700-normal.woff2", &serif},
+        {":/tockwell/fonts/gelasio-latin-400-normal.ttf", &serif},
+        {":/tockwell/fonts/gelasio-latin-700-normal.ttf", &serif},
         {":/tockwell/fonts/TockwellSymbols-Regular.ttf", &symbols},
         {":/tockwell/fonts/TockwellSymbols-Bold.ttf", &symbols},
     };
