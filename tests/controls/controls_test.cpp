@@ -159,6 +159,19 @@ TEST(RButton, GlowMarginOnlyForColouredFills) {
     EXPECT_EQ(QColor(img.pixel(plain->width() / 2, 150 + plain->height() + 2)), QColor(BG));
 }
 
+// Shown, a button has its tile rendered ahead, and its paint takes that tile.
+TEST(RButton, AShownButtonPaintsTheTileRenderedAhead) {
+    TILE_CACHE.clear();
+    Page page(BG);
+    auto* b = new RButton(&page, "Save", {}, BG, TEAL);
+    page.show();
+    EXPECT_EQ(TILE_CACHE.ahead_count(), 1u);
+    const QImage shown = grab(b);
+    EXPECT_EQ(TILE_CACHE.ahead_count(), 0u);
+    TILE_CACHE.clear();
+    EXPECT_EQ(grab(b), shown);
+}
+
 TEST(RButton, VectorFallbackWithoutTiles) {
     HAVE_IMAGING = false;
     Page page(BG);

@@ -82,6 +82,12 @@ void GlassButton::keyReleaseEvent(QKeyEvent* e) {
     QWidget::keyReleaseEvent(e);
 }
 
+void GlassButton::showEvent(QShowEvent* e) {
+    if (const auto t = tile())
+        prefetch_tile(*t);
+    QAbstractButton::showEvent(e);
+}
+
 // ------------------------------------------------------------------ RButton
 
 RButton::RButton(QWidget* parent, const QString& text_, std::function<void()> command_, std::string bg,
@@ -107,12 +113,23 @@ void RButton::set_text(const QString& t) {
     update();
 }
 
+std::optional<TileSpec> RButton::tile() const {
+    return TileSpec{body_w,
+                    body_h,
+                    static_cast<int>(body_h / 2.0),
+                    base,
+                    hover ? 0.62 : 0.5,
+                    glow,
+                    hover,
+                    press,
+                    devicePixelRatioF()};
+}
+
 void RButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     paint_page(p, *this, page_bg);
     const double r = body_h / 2.0;
-    image = glass_tile(body_w, body_h, static_cast<int>(r), base, "", hover ? 0.62 : 0.5, glow, hover, press,
-                       nullptr, std::nullopt, devicePixelRatioF());
+    image = glass_tile(*tile());
     if (!image.isNull())
         p.drawImage(QPointF(0, 0), image);
     else
@@ -170,11 +187,14 @@ IconButton::IconButton(QWidget* parent, const QString& glyph_, std::function<voi
     });
 }
 
+std::optional<TileSpec> IconButton::tile() const {
+    return TileSpec{size, size, size / 2, base, hover ? 0.6 : 0.48, glow, hover, false, devicePixelRatioF()};
+}
+
 void IconButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     paint_page(p, *this, page_bg);
-    image = glass_tile(size, size, size / 2, base, "", hover ? 0.6 : 0.48, glow, hover, false, nullptr,
-                       std::nullopt, devicePixelRatioF());
+    image = glass_tile(*tile());
     if (!image.isNull())
         p.drawImage(QPointF(0, 0), image);
     else
@@ -242,14 +262,18 @@ QPointF Switch::knob_centre() const {
     return {cx, cy};
 }
 
+std::optional<TileSpec> Switch::tile() const {
+    return TileSpec{track_w,          track_h, track_h / 2, track_colour(),     0.42,
+                    value ? glow : 0, false,   false,       devicePixelRatioF()};
+}
+
 void Switch::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const std::string col = track_colour();
-    const int g = value ? glow : 0;
-    image = glass_tile(track_w, track_h, track_h / 2, col, "", 0.42, g, false, false, nullptr, std::nullopt,
-                       devicePixelRatioF());
+    const TileSpec t = *tile();
+    const std::string& col = t.color;
+    image = glass_tile(t);
     if (!image.isNull())
-        p.drawImage(QPointF(glow - g, glow - g), image); // the off tile has no margin
+        p.drawImage(QPointF(glow - t.glow, glow - t.glow), image); // the off tile has no margin
     else
         glass_body(p, glow, glow, glow + track_w, glow + track_h, track_h / 2.0, col, 0.42);
     const double kr = knob_radius();

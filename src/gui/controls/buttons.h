@@ -5,11 +5,13 @@
 
 #include "controls/focus.h"
 #include "look/palette.h"
+#include "look/tiles.h"
 
 #include <QAbstractButton>
 #include <QFont>
 #include <QImage>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace tw {
@@ -32,6 +34,11 @@ protected:
     virtual void activate();
     void keyPressEvent(QKeyEvent*) override;
     void keyReleaseEvent(QKeyEvent*) override;
+    // The tile the button paints in its present state, if it paints one.
+    virtual std::optional<TileSpec> tile() const { return std::nullopt; }
+    // A button about to be painted has its tile rendered ahead, beside the work
+    // that comes before the paint.
+    void showEvent(QShowEvent*) override;
     bool focus_shown() const { return mark_->shown(); }
     bool space_only = false;
 
@@ -60,6 +67,7 @@ public:
     QImage image; // the tile shown, held past its eviction from the cache
 
 protected:
+    std::optional<TileSpec> tile() const override;
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
@@ -88,6 +96,7 @@ public:
     QImage image;
 
 protected:
+    std::optional<TileSpec> tile() const override;
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
@@ -120,6 +129,7 @@ public:
     double knob_radius() const;
 
 protected:
+    std::optional<TileSpec> tile() const override;
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override {}

@@ -82,19 +82,31 @@ void Chip::activate() {
     bar->pick(value);
 }
 
+std::optional<TileSpec> Chip::tile() const {
+    const bool selected = value == bar->value;
+    const bool on = bar->enabled;
+    return TileSpec{body_w,
+                    body_h,
+                    body_h / 2,
+                    on ? (selected ? bar->accent : GLASS_HI) : GLASS_LO,
+                    (selected || hovered) ? 0.55 : 0.36,
+                    (selected && on) ? glow : 0,
+                    hovered && on,
+                    false,
+                    devicePixelRatioF()};
+}
+
 void Chip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const bool selected = value == bar->value;
     const bool on = bar->enabled;
-    std::string body = on ? (selected ? bar->accent : GLASS_HI) : GLASS_LO;
     const char* fg = on ? (selected ? INK_ON_ACCENT : TEXT_DIM) : "#4a5a62";
-    const int g = (selected && on) ? glow : 0;
-    image = glass_tile(body_w, body_h, body_h / 2, body, "", (selected || hovered) ? 0.55 : 0.36, g,
-                       hovered && on, false, nullptr, std::nullopt, devicePixelRatioF());
+    const TileSpec t = *tile();
+    image = glass_tile(t);
     if (!image.isNull())
-        p.drawImage(QPointF(glow - g, glow - g), image);
+        p.drawImage(QPointF(glow - t.glow, glow - t.glow), image);
     else
-        glass_body(p, glow, glow, glow + body_w, glow + body_h, body_h / 2.0, body, 0.4);
+        glass_body(p, glow, glow, glow + body_w, glow + body_h, body_h / 2.0, t.color, 0.4);
     centred_text(p, chip_font(bar->font_size), qcolor(fg), QPointF(glow + body_w / 2.0, glow + body_h / 2.0),
                  label);
     if (focus_shown())

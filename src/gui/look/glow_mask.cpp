@@ -2,13 +2,11 @@
 
 #include "look/imaging.h"
 
-#include <QCoreApplication>
-#include <QThread>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <utility>
 
 namespace tw {
@@ -46,22 +44,41 @@ QImage render(const GlowShape& s) {
     return mask;
 }
 
-// Newest last. Never destroyed, like the imaging scratch pool.
+// Newest last. Never destroyed, like the imaging scratch pool: a thread rendering
+// ahead may still be at work when the program ends.
 std::deque<std::pair<GlowShape, QImage>>& kept() {
     static auto* masks = new std::deque<std::pair<GlowShape, QImage>>;
     return *masks;
 }
 
+std::mutex& kept_lock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+const QImage* find_kept(const GlowShape& shape) {
+    for (const auto& [s, img] : kept())
+        if (s == shape)
+            return &img;
+    return nullptr;
+}
+
 } // namespace
 
-const QImage& glow_mask(const GlowShape& shape) {
-    Q_ASSERT(!QCoreApplication::instance() ||
-             QThread::currentThread() == QCoreApplication::instance()->thread());
+QImage glow_mask(const GlowShape& shape) {
+    {
+        const std::lock_guard<std::mutex> hold(kept_lock());
+        if (const QImage* img = find_kept(shape))
+            return *img;
+    }
+    // Rendered unlocked, so threads making other masks need not wait. Two threads
+    // making the same one keep the first (the two are equal).
+    QImage made = render(shape);
+    const std::lock_guard<std::mutex> hold(kept_lock());
+    if (const QImage* img = find_kept(shape))
+        return *img;
     auto& masks = kept();
-    for (const auto& [s, img] : masks)
-        if (s == shape)
-            return img;
-    masks.emplace_back(shape, render(shape));
+    masks.emplace_back(shape, made);
     qsizetype bytes = 0;
     for (const auto& m : masks)
         bytes += m.second.sizeInBytes();
@@ -69,10 +86,11 @@ const QImage& glow_mask(const GlowShape& shape) {
         bytes -= masks.front().second.sizeInBytes();
         masks.pop_front();
     }
-    return masks.back().second;
+    return made;
 }
 
 void clear_glow_masks() {
+    const std::lock_guard<std::mutex> hold(kept_lock());
     kept().clear();
 }
 

@@ -14,9 +14,9 @@ struct GlowShape {
     bool operator==(const GlowShape&) const = default;
 };
 
-// The mask of shape, from the kept ones or rendered now. The reference holds until
-// the next call. UI thread only.
-const QImage& glow_mask(const GlowShape& shape);
+// The mask of shape, from the kept ones or rendered now. Any thread: tiles are also
+// rendered ahead on threads of their own.
+QImage glow_mask(const GlowShape& shape);
 
 // Forgets every kept mask.
 void clear_glow_masks();

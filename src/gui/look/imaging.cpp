@@ -519,14 +519,18 @@ void gaussian_blur(QImage& img, double radius) {
         std::memcpy(img.scanLine(y), tmp.constScanLine(y), row);
 }
 
-QImage& scratch(int slot, int w, int h, QImage::Format format) {
-    Q_ASSERT(!QCoreApplication::instance() ||
-             QThread::currentThread() == QCoreApplication::instance()->thread());
-    static auto* pool = new QImage[4]; // never destroyed, like the taps cache
-    QImage& s = pool[slot & 3];
+QImage& Scratch::get(int slot, int w, int h, QImage::Format format) {
+    QImage& s = images_[slot & 3];
     if (s.width() != w || s.height() != h || s.format() != format)
         s = QImage(w, h, format);
     return s;
+}
+
+Scratch& ui_scratch() {
+    Q_ASSERT(!QCoreApplication::instance() ||
+             QThread::currentThread() == QCoreApplication::instance()->thread());
+    static auto* pool = new Scratch; // never destroyed, like the taps cache
+    return *pool;
 }
 
 namespace {

@@ -28,9 +28,18 @@ inline QImage resize_bicubic(const QImage& src, int w, int h, QRectF box = {}) {
     return resample(src, w, h, Filter::Bicubic, box);
 }
 
-// A working image of the UI thread, kept per slot and reused while its size and
-// format stay the same, so repeated renders do not fault in fresh pages every time.
-// Its pixels are whatever the last user left; never hand it out. UI thread only.
-QImage& scratch(int slot, int w, int h, QImage::Format format);
+// Working images, kept per slot and reused while their size and format stay the same,
+// so repeated renders do not fault in fresh pages every time. Their pixels are
+// whatever the last user left; never hand one out. One thread at a time.
+class Scratch {
+public:
+    QImage& get(int slot, int w, int h, QImage::Format format);
+
+private:
+    QImage images_[4];
+};
+
+// The UI thread's working images.
+Scratch& ui_scratch();
 
 } // namespace tw::imaging

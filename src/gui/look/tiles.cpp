@@ -7,6 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace tw {
@@ -81,8 +86,8 @@ void paste_through_flat(QImage& canvas, const QImage& mask, uint32_t bg, Rgb c, 
 }
 
 // The horizontal gradient with the sheen over the top 46 % and the shade below.
-QImage& body_gradient(int bw, int bh, Rgb c1, Rgb c2, double gloss) {
-    QImage& body = imaging::scratch(1, bw, bh, QImage::Format_ARGB32_Premultiplied);
+QImage& body_gradient(int bw, int bh, Rgb c1, Rgb c2, double gloss, imaging::Scratch& scratch) {
+    QImage& body = scratch.get(1, bw, bh, QImage::Format_ARGB32_Premultiplied);
     std::vector<uint8_t> cols(static_cast<size_t>(bw) * 4);
     for (int x = 0; x < bw; ++x) {
         const Rgb c = mix(c1, c2, static_cast<double>(x) / std::max(1, bw - 1));
@@ -308,7 +313,8 @@ void paste_body(QImage& canvas, const QImage& body, int ox, int oy, double rr, c
 }
 
 QImage render_tile(int w, int h, int radius, std::string_view color, std::string_view page_bg, double gloss,
-                   int glow, bool hover, bool press, const QImage* bg_img, double dpr) {
+                   int glow, bool hover, bool press, const QImage* bg_img, double dpr,
+                   imaging::Scratch& scratch) {
     auto [s1, s2] = gradient_for(color);
     Rgb c1 = parse_colour(s1), c2 = parse_colour(s2);
     if (hover) {
@@ -331,7 +337,7 @@ QImage render_tile(int w, int h, int radius, std::string_view color, std::string
     const bool flat = !bg_img || bg_img->isNull();
     const Covered covered = covered_by_body(bw, bh, rr, ox, oy, W);
     const uint32_t flat_bg = page_bg.empty() ? 0u : premul_opaque(parse_colour(page_bg));
-    QImage& canvas = imaging::scratch(2, W, H, QImage::Format_ARGB32_Premultiplied);
+    QImage& canvas = scratch.get(2, W, H, QImage::Format_ARGB32_Premultiplied);
     if (!flat) {
         const QImage slice = imaging::resize_bicubic(bg_img->convertToFormat(QImage::Format_RGB32), W, H);
         for (int y = 0; y < H; ++y) // opaque RGB32 is valid premultiplied ARGB32
@@ -339,8 +345,8 @@ QImage render_tile(int w, int h, int radius, std::string_view color, std::string
     }
     if (glow > 0) {
         const double drop = 2 * dpr * SS; // 2 final pixels down
-        const QImage& mask = glow_mask({W, H, static_cast<double>(ox), oy + drop,
-                                        static_cast<double>(ox + bw), oy + bh + drop, rr, glow * k * 0.75});
+        const QImage mask = glow_mask({W, H, static_cast<double>(ox), oy + drop, static_cast<double>(ox + bw),
+                                       oy + bh + drop, rr, glow * k * 0.75});
         if (flat)
             paste_through_flat(canvas, mask, flat_bg, mix(c1, c2, 0.5), covered);
         else
@@ -349,12 +355,71 @@ QImage render_tile(int w, int h, int radius, std::string_view color, std::string
         canvas.fill(flat_bg);
     }
 
-    QImage& body = body_gradient(bw, bh, c1, c2, gloss);
+    QImage& body = body_gradient(bw, bh, c1, c2, gloss, scratch);
     draw_rim_and_arc(body, rr, SS * dpr);
     paste_body(canvas, body, ox, oy, rr, covered);
     QImage out = imaging::resize_lanczos(canvas, out_w, out_h);
     out.setDevicePixelRatio(dpr);
     return out;
+}
+
+double usable_dpr(double dpr) {
+    return dpr > 0 && std::isfinite(dpr) ? dpr : 1.0;
+}
+
+QImage render_spec(const TileSpec& t, imaging::Scratch& scratch) {
+    return render_tile(t.w, t.h, t.radius, t.color, "", t.gloss, t.glow, t.hover, t.press, nullptr, t.dpr,
+                       scratch);
+}
+
+// Renders ahead one after another on one thread, started by the first request and
+// gone once none is left: one set of working images, however many controls are
+// shown at once.
+class RenderAhead {
+public:
+    std::future<QImage> add(const TileSpec& spec) {
+        std::promise<QImage> done;
+        std::future<QImage> result = done.get_future();
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (!running_) {
+            std::thread(&RenderAhead::work, this).detach(); // waits for the lock, then finds the job
+            running_ = true;
+        }
+        jobs_.emplace_back(spec, std::move(done));
+        return result;
+    }
+
+private:
+    void work() {
+        imaging::Scratch scratch;
+        for (;;) {
+            std::pair<TileSpec, std::promise<QImage>> job;
+            {
+                const std::lock_guard<std::mutex> hold(lock_);
+                if (jobs_.empty()) {
+                    running_ = false;
+                    return;
+                }
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            try {
+                job.second.set_value(render_spec(job.first, scratch));
+            } catch (...) {
+                job.second.set_exception(std::current_exception());
+            }
+        }
+    }
+
+    std::mutex lock_;
+    std::deque<std::pair<TileSpec, std::promise<QImage>>> jobs_;
+    bool running_ = false;
+};
+
+// Never destroyed: its thread may still be at work when the program ends.
+RenderAhead& render_ahead() {
+    static auto* ahead = new RenderAhead;
+    return *ahead;
 }
 
 } // namespace
@@ -389,8 +454,26 @@ void TileCache::insert(const std::string& key, const QImage& img) {
 }
 
 void TileCache::clear() {
+    ahead_.clear(); // their renders finish unseen
     tiles_.clear();
     order_.clear();
+}
+
+void TileCache::put_ahead(const std::string& key, std::future<QImage> render) {
+    ahead_.insert_or_assign(key, std::move(render));
+}
+
+std::optional<QImage> TileCache::take_ahead(const std::string& key) {
+    const auto it = ahead_.find(key);
+    if (it == ahead_.end())
+        return std::nullopt;
+    std::future<QImage> render = std::move(it->second);
+    ahead_.erase(it);
+    try {
+        return render.get();
+    } catch (const std::exception&) {
+        return std::nullopt; // rendered again here
+    }
 }
 
 QImage glass_tile(int w, int h, int radius, std::string_view color, std::string_view page_bg, double gloss,
@@ -398,16 +481,40 @@ QImage glass_tile(int w, int h, int radius, std::string_view color, std::string_
                   double dpr) {
     if (!HAVE_IMAGING || w < 2 || h < 2)
         return {};
-    if (!(dpr > 0) || !std::isfinite(dpr))
-        dpr = 1.0;
+    dpr = usable_dpr(dpr);
     glow = std::max(0, glow);
     const std::string key = tile_key(w, h, radius, color, page_bg, gloss, glow, hover, press, bg_key, dpr);
     if (const QImage* hit = TILE_CACHE.find(key))
         return *hit;
-    QImage img = render_tile(w, h, radius, color, page_bg, gloss, glow, hover, press, bg_img, dpr);
+    std::optional<QImage> img = TILE_CACHE.take_ahead(key);
+    if (!img)
+        img = render_tile(w, h, radius, color, page_bg, gloss, glow, hover, press, bg_img, dpr,
+                          imaging::ui_scratch());
     ++TILE_CACHE.renders;
-    TILE_CACHE.insert(key, img);
-    return img;
+    TILE_CACHE.insert(key, *img);
+    return *img;
+}
+
+QImage glass_tile(const TileSpec& t) {
+    return glass_tile(t.w, t.h, t.radius, t.color, "", t.gloss, t.glow, t.hover, t.press, nullptr,
+                      std::nullopt, t.dpr);
+}
+
+void prefetch_tile(const TileSpec& t) {
+    if (!HAVE_IMAGING || t.w < 2 || t.h < 2 || TILE_CACHE.ahead_count() >= TileCache::MAX_AHEAD)
+        return;
+    TileSpec spec = t;
+    spec.dpr = usable_dpr(t.dpr);
+    spec.glow = std::max(0, t.glow);
+    const std::string key = tile_key(spec.w, spec.h, spec.radius, spec.color, "", spec.gloss, spec.glow,
+                                     spec.hover, spec.press, std::nullopt, spec.dpr);
+    if (TILE_CACHE.contains(key) || TILE_CACHE.ahead(key))
+        return;
+    try {
+        TILE_CACHE.put_ahead(key, render_ahead().add(spec));
+    } catch (const std::system_error&) {
+        // no thread to be had: the paint renders it
+    }
 }
 
 } // namespace tw

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <deque>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,23 +29,52 @@ QImage glass_tile(int w, int h, int radius, std::string_view color, std::string_
                   const QImage* bg_img = nullptr, std::optional<std::string> bg_key = std::nullopt,
                   double dpr = 1.0);
 
+// A control's see-through tile (nothing behind it but what its parents paint): the
+// arguments of glass_tile that such a control sets.
+struct TileSpec {
+    int w = 0, h = 0, radius = 0;
+    std::string color;
+    double gloss = 0.55;
+    int glow = 0;
+    bool hover = false, press = false;
+    double dpr = 1.0;
+};
+QImage glass_tile(const TileSpec& t);
+
+// Starts rendering t on another thread, unless it is cached or already on its way;
+// glass_tile then takes it from there. For a control about to be painted for
+// the first time: its tile is ready by the paint. UI thread only.
+void prefetch_tile(const TileSpec& t);
+
 // At most 420 tiles, evicted in the order they were inserted; a hit does not make an
 // entry younger. UI thread only.
 class TileCache {
 public:
     static constexpr size_t MAX_TILES = 420;
+    // Renders on their way at once, at most.
+    static constexpr size_t MAX_AHEAD = 16;
 
     const QImage* find(const std::string& key) const;
     void insert(const std::string& key, const QImage& img);
     bool contains(const std::string& key) const { return tiles_.count(key) != 0; }
     size_t size() const { return tiles_.size(); }
+    // Forgets every tile, and the renders on their way.
     void clear();
     // How many tiles were rendered (not taken from the cache) since the start.
     long renders = 0;
 
+    // A render started ahead (prefetch_tile), until glass_tile asks for its key.
+    void put_ahead(const std::string& key, std::future<QImage> render);
+    bool ahead(const std::string& key) const { return ahead_.count(key) != 0; }
+    size_t ahead_count() const { return ahead_.size(); }
+    // The tile rendered ahead for key, once it is done; none if it was not started
+    // or it failed.
+    std::optional<QImage> take_ahead(const std::string& key);
+
 private:
     std::unordered_map<std::string, QImage> tiles_;
     std::deque<std::string> order_;
+    std::unordered_map<std::string, std::future<QImage>> ahead_;
 };
 
 extern TileCache TILE_CACHE;
