@@ -13,7 +13,8 @@ namespace {
 
 TEST(Fonts, BundledFamiliesStandInForTheMissingOnes) {
     ASSERT_TRUE(register_fonts());
-    EXPECT_TRUE(register_fonts()); // once is enough, again is harmless
+    EXPECT_TRUE(register_fonts());                      // once is enough, again is harmless
+    { const std::jthread warm = warm_font_database(); } // as at start: filled on another thread
     const QStringList installed = QFontDatabase::families();
     if (!installed.contains(FS)) {
         EXPECT_EQ(QFontInfo(QFont(FS, 10)).family(), "Open Sans");

@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
     // The data file is read while Qt starts, and fontconfig starts beside both.
     std::error_code size_error;
     const auto file_bytes = std::filesystem::file_size(paths.file, size_error);
-    platform::plan_heaps(size_error ? 0 : Store::load_heap_bytes(static_cast<size_t>(file_bytes)));
+    const bool own_heaps =
+        platform::plan_heaps(size_error ? 0 : Store::load_heap_bytes(static_cast<size_t>(file_bytes)));
     auto loading = std::async(std::launch::async, [&paths] { return std::make_unique<Store>(paths.file); });
     std::thread font_config = start_font_config();
 
@@ -58,6 +59,9 @@ int main(int argc, char** argv) {
         if (font_config.joinable())
             font_config.join();
         register_fonts();
+        // Beside the window and the first page, but not beside a large file's load, which
+        // shares the main heap (plan_heaps): the first label fills the database then.
+        const std::jthread font_database = own_heaps ? warm_font_database() : std::jthread();
         install_accessible_parts(); // before the first window asks for its view
         // What needs no data, while the file may still load: the window, sized.
         MainWindow root;

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QResource>
 #include <QStringList>
 #include <QtGlobal>
@@ -22,6 +23,24 @@ std::thread start_font_config() {
         return std::thread([] { FcInit(); });
     } catch (const std::system_error&) {
         return {}; // Qt starts fontconfig itself
+    }
+#else
+    return {};
+#endif
+}
+
+std::jthread warm_font_database() {
+#ifdef TOCKWELL_FONTCONFIG
+    try {
+        return std::jthread([] {
+            (void)QFontDatabase::families();
+            // Measuring text is what asks for a family's fallbacks; the engines
+            // made here stay with this thread.
+            for (const char* family : {FS, FD})
+                (void)QFontMetrics(QFont(family, 10)).horizontalAdvance(QStringLiteral("Aa"));
+        });
+    } catch (const std::system_error&) {
+        return {}; // the first label fills them
     }
 #else
     return {};

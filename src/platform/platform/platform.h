@@ -37,7 +37,9 @@ bool heap_bursts_work();
 // get heaps of their own (four at most), unless the burst would not fit in one
 // thread's heap (glibc makes those 64 MB each and grows them a page or so at a
 // time): then every thread shares the main heap, where a burst is taken at once.
-void plan_heaps(size_t load_bytes);
+// False in that case: work beside the load would then put its blocks among the
+// load's, where they keep the room the load leaves from going back.
+bool plan_heaps(size_t load_bytes);
 class HeapBurst {
 public:
     HeapBurst(size_t bytes, size_t largest_block);

@@ -83,9 +83,10 @@ Stretch advise_top(size_t bytes, bool huge) {
 
 } // namespace
 
-void plan_heaps(size_t load_bytes) {
+bool plan_heaps(size_t load_bytes) {
     one_heap = load_bytes > THREAD_HEAP_ROOM;
     mallopt(M_ARENA_MAX, one_heap ? 1 : THREAD_HEAPS);
+    return !one_heap;
 }
 
 bool heap_bursts_work() {

@@ -3,7 +3,9 @@
 namespace tw::platform {
 
 // The Windows heap is left as it is.
-void plan_heaps(size_t) {}
+bool plan_heaps(size_t) {
+    return true;
+}
 bool heap_bursts_work() {
     return false;
 }
