@@ -15,7 +15,7 @@ struct GlowShape {
 };
 
 // The mask of shape, from the kept ones or rendered now. Any thread: tiles are also
-// rendered ahead on threads of their own.
+// rendered ahead on another one.
 QImage glow_mask(const GlowShape& shape);
 
 // Forgets every kept mask.
