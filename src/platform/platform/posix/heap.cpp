@@ -168,7 +168,9 @@ HeapBurst::~HeapBurst() {
 
 #else
 
-void plan_heaps(size_t) {}
+bool plan_heaps(size_t) {
+    return true;
+}
 bool heap_bursts_work() {
     return false;
 }
