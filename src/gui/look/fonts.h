@@ -26,7 +26,8 @@ std::jthread warm_font_database();
 void choose_font_engine();
 
 // Registers the bundled font files where they are compiled into the program (no
-// copy is made) and the substitutions. Once, after the QApplication exists; false if a file failed to load.
+// copy is made) and the substitutions. Once, after the QApplication exists; false
+// if a file failed to load.
 bool register_fonts();
 
 } // namespace tw
