@@ -186,32 +186,32 @@ TEST_F(TileCacheTest, KeptGlowMasksChangeNoPixel) {
 // Rendered ahead on another thread, a tile is the one the paint would have made,
 // counted once when the paint takes it; many at once come out as they do one by one.
 TEST_F(TileCacheTest, TilesRenderedAheadAreTheTilesThePaintMakes) {
-    std::vector<TileSpec> specs;
+    std::vector<TileRequest> requests;
     for (int i = 0; i < 24; ++i) // past MAX_AHEAD: the rest are left to the paint
-        specs.push_back({40 + i, 30, 15, i % 2 ? TEAL : GLASS_HI, 0.5, i % 3 ? 8 : 0, i % 4 == 1, i % 7 == 3,
-                         i % 5 ? 1.0 : 1.5});
-    for (const TileSpec& t : specs)
+        requests.push_back({40 + i, 30, 15, i % 2 ? TEAL : GLASS_HI, 0.5, i % 3 ? 8 : 0, i % 4 == 1,
+                            i % 7 == 3, i % 5 ? 1.0 : 1.5});
+    for (const TileRequest& t : requests)
         prefetch_tile(t);
-    prefetch_tile(specs[0]); // already on its way
+    prefetch_tile(requests[0]); // already on its way
     EXPECT_EQ(TILE_CACHE.ahead_count(), TileCache::MAX_AHEAD);
     std::vector<QImage> painted;
-    for (const TileSpec& t : specs)
+    for (const TileRequest& t : requests)
         painted.push_back(glass_tile(t));
     EXPECT_EQ(TILE_CACHE.ahead_count(), 0u);
     EXPECT_EQ(rendered(), 24);
-    prefetch_tile(specs.back()); // cached
+    prefetch_tile(requests.back()); // cached
     EXPECT_EQ(TILE_CACHE.ahead_count(), 0u);
-    for (size_t i = 0; i < specs.size(); ++i) {
+    for (size_t i = 0; i < requests.size(); ++i) {
         TILE_CACHE.clear();
         clear_glow_masks();
-        EXPECT_EQ(glass_tile(specs[i]), painted[i]) << "tile " << i;
+        EXPECT_EQ(glass_tile(requests[i]), painted[i]) << "tile " << i;
     }
     // A clear forgets the renders on their way; without imaging none starts.
-    prefetch_tile(specs[1]);
+    prefetch_tile(requests[1]);
     TILE_CACHE.clear();
     EXPECT_EQ(TILE_CACHE.ahead_count(), 0u);
     HAVE_IMAGING = false;
-    prefetch_tile(specs[1]);
+    prefetch_tile(requests[1]);
     EXPECT_EQ(TILE_CACHE.ahead_count(), 0u);
 }
 

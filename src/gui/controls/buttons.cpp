@@ -113,16 +113,16 @@ void RButton::set_text(const QString& t) {
     update();
 }
 
-std::optional<TileSpec> RButton::tile() const {
-    return TileSpec{body_w,
-                    body_h,
-                    static_cast<int>(body_h / 2.0),
-                    base,
-                    hover ? 0.62 : 0.5,
-                    glow,
-                    hover,
-                    press,
-                    devicePixelRatioF()};
+std::optional<TileRequest> RButton::tile() const {
+    return TileRequest{body_w,
+                       body_h,
+                       static_cast<int>(body_h / 2.0),
+                       base,
+                       hover ? 0.62 : 0.5,
+                       glow,
+                       hover,
+                       press,
+                       devicePixelRatioF()};
 }
 
 void RButton::paintEvent(QPaintEvent*) {
@@ -187,8 +187,9 @@ IconButton::IconButton(QWidget* parent, const QString& glyph_, std::function<voi
     });
 }
 
-std::optional<TileSpec> IconButton::tile() const {
-    return TileSpec{size, size, size / 2, base, hover ? 0.6 : 0.48, glow, hover, false, devicePixelRatioF()};
+std::optional<TileRequest> IconButton::tile() const {
+    return TileRequest{size,  size,  size / 2,           base, hover ? 0.6 : 0.48, glow,
+                       hover, false, devicePixelRatioF()};
 }
 
 void IconButton::paintEvent(QPaintEvent*) {
@@ -262,14 +263,14 @@ QPointF Switch::knob_centre() const {
     return {cx, cy};
 }
 
-std::optional<TileSpec> Switch::tile() const {
-    return TileSpec{track_w,          track_h, track_h / 2, track_colour(),     0.42,
-                    value ? glow : 0, false,   false,       devicePixelRatioF()};
+std::optional<TileRequest> Switch::tile() const {
+    return TileRequest{track_w,          track_h, track_h / 2, track_colour(),     0.42,
+                       value ? glow : 0, false,   false,       devicePixelRatioF()};
 }
 
 void Switch::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const TileSpec t = *tile();
+    const TileRequest t = *tile();
     const std::string& col = t.color;
     image = glass_tile(t);
     if (!image.isNull())

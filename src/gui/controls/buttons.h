@@ -35,7 +35,7 @@ protected:
     void keyPressEvent(QKeyEvent*) override;
     void keyReleaseEvent(QKeyEvent*) override;
     // The tile the button paints in its present state, if it paints one.
-    virtual std::optional<TileSpec> tile() const { return std::nullopt; }
+    virtual std::optional<TileRequest> tile() const { return std::nullopt; }
     // A button about to be painted has its tile rendered ahead, beside the work
     // that comes before the paint.
     void showEvent(QShowEvent*) override;
@@ -67,7 +67,7 @@ public:
     QImage image; // the tile shown, held past its eviction from the cache
 
 protected:
-    std::optional<TileSpec> tile() const override;
+    std::optional<TileRequest> tile() const override;
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
@@ -96,7 +96,7 @@ public:
     QImage image;
 
 protected:
-    std::optional<TileSpec> tile() const override;
+    std::optional<TileRequest> tile() const override;
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
@@ -129,7 +129,7 @@ public:
     double knob_radius() const;
 
 protected:
-    std::optional<TileSpec> tile() const override;
+    std::optional<TileRequest> tile() const override;
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override {}

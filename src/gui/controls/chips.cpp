@@ -82,18 +82,18 @@ void Chip::activate() {
     bar->pick(value);
 }
 
-std::optional<TileSpec> Chip::tile() const {
+std::optional<TileRequest> Chip::tile() const {
     const bool selected = value == bar->value;
     const bool on = bar->enabled;
-    return TileSpec{body_w,
-                    body_h,
-                    body_h / 2,
-                    on ? (selected ? bar->accent : GLASS_HI) : GLASS_LO,
-                    (selected || hovered) ? 0.55 : 0.36,
-                    (selected && on) ? glow : 0,
-                    hovered && on,
-                    false,
-                    devicePixelRatioF()};
+    return TileRequest{body_w,
+                       body_h,
+                       body_h / 2,
+                       on ? (selected ? bar->accent : GLASS_HI) : GLASS_LO,
+                       (selected || hovered) ? 0.55 : 0.36,
+                       (selected && on) ? glow : 0,
+                       hovered && on,
+                       false,
+                       devicePixelRatioF()};
 }
 
 void Chip::paintEvent(QPaintEvent*) {
@@ -101,7 +101,7 @@ void Chip::paintEvent(QPaintEvent*) {
     const bool selected = value == bar->value;
     const bool on = bar->enabled;
     const char* fg = on ? (selected ? INK_ON_ACCENT : TEXT_DIM) : "#4a5a62";
-    const TileSpec t = *tile();
+    const TileRequest t = *tile();
     image = glass_tile(t);
     if (!image.isNull())
         p.drawImage(QPointF(glow - t.glow, glow - t.glow), image);

@@ -48,7 +48,7 @@ public:
     QImage image;
 
 protected:
-    std::optional<TileSpec> tile() const override;
+    std::optional<TileRequest> tile() const override;
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;

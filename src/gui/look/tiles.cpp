@@ -367,7 +367,7 @@ double usable_dpr(double dpr) {
     return dpr > 0 && std::isfinite(dpr) ? dpr : 1.0;
 }
 
-QImage render_spec(const TileSpec& t, imaging::Scratch& scratch) {
+QImage render_request(const TileRequest& t, imaging::Scratch& scratch) {
     return render_tile(t.w, t.h, t.radius, t.color, "", t.gloss, t.glow, t.hover, t.press, nullptr, t.dpr,
                        scratch);
 }
@@ -377,7 +377,7 @@ QImage render_spec(const TileSpec& t, imaging::Scratch& scratch) {
 // shown at once.
 class RenderAhead {
 public:
-    std::future<QImage> add(const TileSpec& spec) {
+    std::future<QImage> add(const TileRequest& request) {
         std::promise<QImage> done;
         std::future<QImage> result = done.get_future();
         const std::lock_guard<std::mutex> hold(lock_);
@@ -385,7 +385,7 @@ public:
             std::thread(&RenderAhead::work, this).detach(); // waits for the lock, then finds the job
             running_ = true;
         }
-        jobs_.emplace_back(spec, std::move(done));
+        jobs_.emplace_back(request, std::move(done));
         return result;
     }
 
@@ -393,7 +393,7 @@ private:
     void work() {
         imaging::Scratch scratch;
         for (;;) {
-            std::pair<TileSpec, std::promise<QImage>> job;
+            std::pair<TileRequest, std::promise<QImage>> job;
             {
                 const std::lock_guard<std::mutex> hold(lock_);
                 if (jobs_.empty()) {
@@ -404,7 +404,7 @@ private:
                 jobs_.pop_front();
             }
             try {
-                job.second.set_value(render_spec(job.first, scratch));
+                job.second.set_value(render_request(job.first, scratch));
             } catch (...) {
                 job.second.set_exception(std::current_exception());
             }
@@ -412,7 +412,7 @@ private:
     }
 
     std::mutex lock_;
-    std::deque<std::pair<TileSpec, std::promise<QImage>>> jobs_;
+    std::deque<std::pair<TileRequest, std::promise<QImage>>> jobs_;
     bool running_ = false;
 };
 
@@ -495,23 +495,23 @@ QImage glass_tile(int w, int h, int radius, std::string_view color, std::string_
     return *img;
 }
 
-QImage glass_tile(const TileSpec& t) {
+QImage glass_tile(const TileRequest& t) {
     return glass_tile(t.w, t.h, t.radius, t.color, "", t.gloss, t.glow, t.hover, t.press, nullptr,
                       std::nullopt, t.dpr);
 }
 
-void prefetch_tile(const TileSpec& t) {
+void prefetch_tile(const TileRequest& t) {
     if (!HAVE_IMAGING || t.w < 2 || t.h < 2 || TILE_CACHE.ahead_count() >= TileCache::MAX_AHEAD)
         return;
-    TileSpec spec = t;
-    spec.dpr = usable_dpr(t.dpr);
-    spec.glow = std::max(0, t.glow);
-    const std::string key = tile_key(spec.w, spec.h, spec.radius, spec.color, "", spec.gloss, spec.glow,
-                                     spec.hover, spec.press, std::nullopt, spec.dpr);
+    TileRequest request = t;
+    request.dpr = usable_dpr(t.dpr);
+    request.glow = std::max(0, t.glow);
+    const std::string key = tile_key(request.w, request.h, request.radius, request.color, "", request.gloss,
+                                     request.glow, request.hover, request.press, std::nullopt, request.dpr);
     if (TILE_CACHE.contains(key) || TILE_CACHE.ahead(key))
         return;
     try {
-        TILE_CACHE.put_ahead(key, render_ahead().add(spec));
+        TILE_CACHE.put_ahead(key, render_ahead().add(request));
     } catch (const std::system_error&) {
         // no thread to be had: the paint renders it
     }

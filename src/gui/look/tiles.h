@@ -31,7 +31,7 @@ QImage glass_tile(int w, int h, int radius, std::string_view color, std::string_
 
 // A control's see-through tile (nothing behind it but what its parents paint): the
 // arguments of glass_tile that such a control sets.
-struct TileSpec {
+struct TileRequest {
     int w = 0, h = 0, radius = 0;
     std::string color;
     double gloss = 0.55;
@@ -39,12 +39,12 @@ struct TileSpec {
     bool hover = false, press = false;
     double dpr = 1.0;
 };
-QImage glass_tile(const TileSpec& t);
+QImage glass_tile(const TileRequest& t);
 
 // Starts rendering t on another thread, unless it is cached or already on its way;
 // glass_tile then takes it from there. For a control about to be painted for
 // the first time: its tile is ready by the paint. UI thread only.
-void prefetch_tile(const TileSpec& t);
+void prefetch_tile(const TileRequest& t);
 
 // At most 420 tiles, evicted in the order they were inserted; a hit does not make an
 // entry younger. UI thread only.
